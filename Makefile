@@ -1,0 +1,22 @@
+# The two commands for a fresh machine: "make demo" and "make test". Both install the
+# Debian packages they lack (see scripts/install-deps), configure build/ and build it.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all demo test build clean
+
+all: build
+
+build:
+	scripts/install-deps build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+test:
+	scripts/install-deps test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,182 @@
+// The stand-in host's own codes: registration, calls that cannot reach their function, and
+// the variable pool as a package sees it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/case_names.hpp"
+#include "support/packages.hpp"
+
+namespace qalpik_test {
+namespace {
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_with_packages().reset();
+    host_with_packages().add_module_directory(POOL_PROBE_DIR);
+  }
+  ombrix::Host &host = host_with_packages();
+};
+
+TEST_F(HostTest, RegistrationCodes) {
+  EXPECT_EQ(host.register_function("Test1Function1", "qalpik1", "Test1Function1"), RXFUNC_OK);
+  EXPECT_EQ(host.register_function("TEST1FUNCTION1", "qalpik2", "Test2Function1"), RXFUNC_DEFINED)
+      << "names are matched without regard to case";
+  EXPECT_TRUE(host.is_registered("test1function1"));
+  EXPECT_EQ(host.deregister_function("test1FUNCTION1"), RXFUNC_OK);
+  EXPECT_EQ(host.deregister_function("Test1Function1"), RXFUNC_NOTREG);
+  EXPECT_FALSE(host.is_registered("Test1Function1"));
+  EXPECT_EQ(RexxRegisterFunctionDll("Via", "qalpik1", "Test1Function1"), RXFUNC_OK);
+  EXPECT_EQ(RexxDeregisterFunction("VIA"), RXFUNC_OK);
+}
+
+TEST_F(HostTest, InjectedRegistrationAnswers) {
+  host.answer_registration("Test1Function1", 4294967295u);
+  host.answer_deregistration("Test1Function2", RXFUNC_NOMEM);
+  EXPECT_EQ(RexxRegisterFunctionDll("test1function1", "qalpik1", "Test1Function1"), 4294967295u);
+  EXPECT_FALSE(host.is_registered("Test1Function1"));
+  EXPECT_EQ(RexxDeregisterFunction("Test1Function2"), RXFUNC_NOMEM);
+}
+
+struct UnreachableCase {
+  const char *label;
+  const char *module;
+  const char *entry;
+  std::uint32_t status;
+};
+
+class Unreachable : public HostTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
+  const UnreachableCase &c = GetParam();
+  ASSERT_EQ(host.register_function("Target", c.module, c.entry), RXFUNC_OK);
+  ombrix::VariablePool pool;
+  const ombrix::CallResult result = host.call(pool, "target", std::vector<Argument>{"x"});
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_FALSE(result.value.has_value());
+  EXPECT_TRUE(pool.variables().empty());
+  EXPECT_TRUE(host.is_registered("Target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostCodes, Unreachable,
+    ::testing::Values(UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
+                                      RXFUNC_MODNOTFND},
+                      UnreachableCase{"module name that is a path", "../lib/qalpik1",
+                                      "Test1Function1", RXFUNC_MODNOTFND},
+                      UnreachableCase{"empty module name", "", "Test1Function1", RXFUNC_MODNOTFND},
+                      UnreachableCase{"entry point that does not exist", "qalpik1",
+                                      "Test1Function3", RXFUNC_ENTNOTFND},
+                      UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
+                                      RXFUNC_ENTNOTFND},
+                      UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter",
+                                      RXFUNC_ENTNOTFND},
+                      UnreachableCase{"symbol of the module's C library, not of the module",
+                                      "qalpik1", "printf", RXFUNC_ENTNOTFND},
+                      UnreachableCase{"entry point name in the wrong case", "qalpik1",
+                                      "test1function1", RXFUNC_ENTNOTFND}),
+    LabelName());
+
+TEST_F(HostTest, CallOfUnregisteredName) {
+  ombrix::VariablePool pool;
+  EXPECT_EQ(host.call(pool, "Nowhere", {}).status, RXFUNC_NOTREG);
+}
+
+TEST_F(HostTest, PoolIsUnavailableOutsideACall) {
+  char name[] = "X";
+  SHVBLOCK request{};
+  request.shvname = {1, name};
+  request.shvcode = RXSHV_SET;
+  EXPECT_EQ(RexxVariablePool(&request), RXSHV_NOAVL);
+}
+
+// Through a real package: the requests, then what the pool holds afterwards.
+struct PoolCase {
+  const char *label;
+  std::vector<Argument> requests;
+  std::string reply;
+  Variables after;
+};
+
+void PrintTo(const PoolCase &c, std::ostream *os) {
+  *os << c.label;
+}
+
+class PoolRequests : public HostTest, public ::testing::WithParamInterface<PoolCase> {};
+
+TEST_P(PoolRequests, RepliesAndVariables) {
+  const PoolCase &c = GetParam();
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  ombrix::VariablePool pool;
+  pool.set("OLD", "value");
+  pool.set("OLDER", "0123456789");
+  const ombrix::CallResult result = host.call(pool, "PoolRequest", c.requests);
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+}
+
+using namespace std::string_literals;
+const Variables untouched{{"OLD", "value"}, {"OLDER", "0123456789"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, PoolRequests,
+    ::testing::Values(
+        PoolCase{"SET of a new and of an existing variable, chained: results OR-ed",
+                 {"0", "NEW.1", "a\0b"s, "0", "OLD", "v2"},
+                 "1 1:NEW.1= 0:OLD=",
+                 {{"NEW.1", "a\0b"s}, {"OLD", "v2"}, {"OLDER", "0123456789"}}},
+        PoolCase{"invalid names",
+                 {"0", "lower", "x", "0", "A B", "x", "0", "1ST", "x", "0", ".DOT", "x"},
+                 "8 8:lower= 8:A B= 8:1ST= 8:.DOT=",
+                 untouched},
+        PoolCase{"empty name and a character that cannot stand in a symbol",
+                 {"0", "", "x", "0", "A-B", "x", "0", "OK_!?.9", "y"},
+                 "9 8:= 8:A-B= 1:OK_!?.9=",
+                 {{"OK_!?.9", "y"}, {"OLD", "value"}, {"OLDER", "0123456789"}}},
+        PoolCase{"FETCH that fits, that is truncated, and of an unset variable",
+                 {"1", "OLD", "16", "1", "OLDER", "4", "1", "UNSET", "16"},
+                 "5 0:OLD=value 4:OLDER=0123 1:UNSET=UNSET",
+                 untouched},
+        PoolCase{"DROPV of a variable and of one that is not there",
+                 {"2", "OLD", "0", "2", "GONE", "0"},
+                 "1 0:OLD= 1:GONE=",
+                 {{"OLDER", "0123456789"}}},
+        PoolCase{"NEXTV walks every variable, then says it was the last",
+                 {"6", "", "16", "6", "", "3", "6", "", "16"},
+                 "6 0:OLD=value 4:OLD=012 2:=",
+                 untouched},
+        PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched}),
+    LabelName());
+
+// Each thread's program sees only its own variables, whatever the others do meanwhile.
+TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {
+  host.register_function("Test1Function1", "qalpik1", "Test1Function1");
+  constexpr int threads = 8;
+  constexpr int calls = 200;
+  std::vector<ombrix::VariablePool> pools(threads);
+  std::vector<std::thread> workers;
+  StdoutCapture capture;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < calls; ++i) {
+        host.call(
+            pools[static_cast<std::size_t>(t)], "Test1Function1",
+            std::vector<Argument>{"Test1Function1", std::to_string(t) + ":" + std::to_string(i)});
+      }
+    });
+  }
+  for (auto &worker : workers) worker.join();
+  capture.finish();
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(
+        pools[static_cast<std::size_t>(t)].variables(),
+        (Variables{{"TEST1FUNCTION1.0", "2"},
+                   {"TEST1FUNCTION1.1", "Test1Function1"},
+                   {"TEST1FUNCTION1.2", std::to_string(t) + ":" + std::to_string(calls - 1)}}));
+  }
+}
+
+}  // namespace
+}  // namespace qalpik_test

@@ -1,0 +1,71 @@
+// A package for tests of the host's variable pool: PoolRequest sends the requests its
+// arguments describe, chained in one RexxVariablePool call, and reports what came back.
+// Arguments come in threes: request code, variable name, then the value for a SET or the
+// buffer capacity for the others. Result: "RC" then " RET:NAME=VALUE" per request.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_interface.hpp"
+
+namespace {
+
+constexpr std::size_t max_requests = 4;
+constexpr std::size_t buffer_capacity = 32;
+
+struct Request {
+  SHVBLOCK block;
+  char name[buffer_capacity];
+  char value[buffer_capacity];
+};
+
+std::size_t capacity_of(const RXSTRING &text) {
+  const std::size_t wanted = std::strtoul(text.strptr, nullptr, 10);
+  return wanted < buffer_capacity ? wanted : buffer_capacity;
+}
+
+void prepare(Request &request, const RXSTRING *argument) {
+  request.block = {};
+  request.block.shvcode = static_cast<unsigned char>(std::atoi(argument[0].strptr));
+  const std::size_t name_length = argument[1].strlength;
+  std::memcpy(request.name, argument[1].strptr,
+              name_length < buffer_capacity ? name_length : buffer_capacity);
+  request.block.shvname = {name_length < buffer_capacity ? name_length : buffer_capacity,
+                           request.name};
+  if (request.block.shvcode == RXSHV_SET) {
+    request.block.shvvalue = argument[2];
+    request.block.shvvaluelen = argument[2].strlength;
+  } else {
+    request.block.shvvalue = {0, request.value};
+    request.block.shvvaluelen = capacity_of(argument[2]);
+    request.block.shvnamelen = capacity_of(argument[2]);
+  }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) std::size_t PoolRequest(
+    const char *, std::size_t argc, RXSTRING *argv, const char *, RXSTRING *retstr) noexcept {
+  Request requests[max_requests];
+  const std::size_t count = argc / 3 < max_requests ? argc / 3 : max_requests;
+  for (std::size_t i = 0; i < count; ++i) {
+    prepare(requests[i], argv + 3 * i);
+    requests[i].block.shvnext = i + 1 < count ? &requests[i + 1].block : nullptr;
+  }
+  const std::uint32_t rc =
+      count == 0 ? RexxVariablePool(nullptr) : RexxVariablePool(&requests[0].block);
+
+  const std::size_t capacity = retstr->strlength;
+  int used = std::snprintf(retstr->strptr, capacity, "%u", rc);
+  for (std::size_t i = 0; i < count; ++i) {
+    const SHVBLOCK &block = requests[i].block;
+    const bool returns_value = block.shvcode != RXSHV_SET;
+    used += std::snprintf(retstr->strptr + used, capacity - static_cast<std::size_t>(used),
+                          " %u:%.*s=%.*s", block.shvret, static_cast<int>(block.shvname.strlength),
+                          block.shvname.strptr,
+                          returns_value ? static_cast<int>(block.shvvalue.strlength) : 0,
+                          returns_value ? block.shvvalue.strptr : "");
+  }
+  retstr->strlength = static_cast<std::size_t>(used);
+  return 0;
+}

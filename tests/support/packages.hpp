@@ -1,0 +1,44 @@
+// Calls into the built packages through libombrix, as a host's program would.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ombrix.hpp"
+#include "stdout_capture.hpp"
+
+namespace qalpik_test {
+
+using ombrix::Argument;
+using Variables = std::map<std::string, std::string, std::less<>>;
+
+inline ombrix::Host &host_with_packages() {
+  static ombrix::Host &host = []() -> ombrix::Host & {
+    ombrix::Host::instance().add_module_directory(QALPIK_MODULE_DIR);
+    return ombrix::Host::instance();
+  }();
+  return host;
+}
+
+inline std::string module_of(std::string_view entry) {
+  return entry.starts_with("Test2") ? "qalpik2" : "qalpik1";
+}
+
+struct Outcome {
+  ombrix::CallResult call;
+  std::string output;
+};
+
+// Invokes entry under the name invoked (registered for it first, if it is not yet) with
+// the program's variables in pool.
+inline Outcome invoke(ombrix::VariablePool &pool, std::string_view entry, std::string_view invoked,
+                      const std::vector<Argument> &arguments) {
+  ombrix::Host &host = host_with_packages();
+  if (!host.is_registered(invoked)) host.register_function(invoked, module_of(entry), entry);
+  StdoutCapture capture;
+  ombrix::CallResult call = host.call(pool, invoked, arguments);
+  return {std::move(call), capture.finish()};
+}
+
+}  // namespace qalpik_test
