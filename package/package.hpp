@@ -192,6 +192,13 @@ void set_result_zero(RXSTRING *retstr) noexcept {
   retstr->strlength = 1;
 }
 
+void set_result_code(RXSTRING *retstr, std::uint32_t code) noexcept {
+  // Codes are shown signed, so a host's all-ones failure reads "-1".
+  const int length = std::snprintf(retstr->strptr, result_text_capacity, "%d",
+                                   static_cast<int>(static_cast<std::int32_t>(code)));
+  retstr->strlength = static_cast<std::size_t>(length);
+}
+
 // Defined by QALPIK_DEFINE_PACKAGE: each package's own two copies of the self-check.
 void static_show_parameter(std::size_t argc, RXSTRING *argv, const char *expected) noexcept;
 
@@ -230,6 +237,27 @@ std::size_t run_test_function(const PackageIdentity &package, const FunctionText
   return 0;
 }
 
+// Every entry is tried whatever the codes; only the last one reaches the result.
+std::size_t load_functions(const PackageIdentity &package, const FunctionEntry *table,
+                           RXSTRING *retstr) noexcept {
+  std::uint32_t code = RXFUNC_OK;
+  for (const FunctionEntry *entry = table; entry->name != nullptr; ++entry) {
+    code = RexxRegisterFunctionDll(entry->name, package.module_name, entry->name);
+  }
+  print(package.build_line, package.module_name, package.build_date, package.build_time);
+  set_result_code(retstr, code);
+  return 0;
+}
+
+std::size_t drop_functions(const FunctionEntry *table, RXSTRING *retstr) noexcept {
+  std::uint32_t code = RXFUNC_OK;
+  for (const FunctionEntry *entry = table; entry->name != nullptr; ++entry) {
+    code = RexxDeregisterFunction(entry->name);
+  }
+  set_result_code(retstr, code);
+  return 0;
+}
+
 }  // namespace
 }  // namespace qalpik
 
@@ -239,8 +267,8 @@ std::size_t run_test_function(const PackageIdentity &package, const FunctionText
   [[gnu::section(".description"), gnu::used]] constexpr char module_description[] = text; \
   }
 
-// Defines a package's entry points, its self-check copies and its function table. PREFIX is
-// Test1 or Test2; PACKAGE names the package's constexpr PackageIdentity.
+// Defines a package's four entry points, its two self-check copies and its function table.
+// PREFIX is Test1 or Test2; PACKAGE names the package's constexpr PackageIdentity.
 #define QALPIK_DEFINE_PACKAGE(PREFIX, PACKAGE)                                                  \
   extern "C" QALPIK_EXPORT std::size_t PREFIX##Function1(const char *name, std::size_t argc,    \
                                                          RXSTRING *argv, const char *,          \
@@ -252,8 +280,16 @@ std::size_t run_test_function(const PackageIdentity &package, const FunctionText
                                                          RXSTRING *retstr) noexcept {           \
     return qalpik::run_test_function(PACKAGE, PACKAGE.function2, name, argc, argv, retstr);     \
   }                                                                                             \
+  extern "C" QALPIK_EXPORT std::size_t PREFIX##DropFuncs(const char *, std::size_t, RXSTRING *, \
+                                                         const char *, RXSTRING *) noexcept;    \
   namespace qalpik {                                                                            \
   namespace {                                                                                   \
+  constexpr FunctionEntry function_table[] = {                                                  \
+      {#PREFIX "Function1", PREFIX##Function1},                                                 \
+      {#PREFIX "Function2", PREFIX##Function2},                                                 \
+      {#PREFIX "DropFuncs", PREFIX##DropFuncs},                                                 \
+      {nullptr, nullptr}, /* end of table */                                                    \
+  };                                                                                            \
   void static_show_parameter(std::size_t argc, RXSTRING *argv, const char *expected) noexcept { \
     show_parameter(PACKAGE.module_name, PACKAGE.static_check, argc, argv, expected);            \
   }                                                                                             \
@@ -262,4 +298,12 @@ std::size_t run_test_function(const PackageIdentity &package, const FunctionText
   extern "C" void global_show_parameter(std::size_t argc, RXSTRING *argv,                       \
                                         const char *expected) noexcept {                        \
     qalpik::show_parameter(PACKAGE.module_name, PACKAGE.global_check, argc, argv, expected);    \
+  }                                                                                             \
+  extern "C" QALPIK_EXPORT std::size_t PREFIX##LoadFuncs(                                       \
+      const char *, std::size_t, RXSTRING *, const char *, RXSTRING *retstr) noexcept {         \
+    return qalpik::load_functions(PACKAGE, qalpik::function_table, retstr);                     \
+  }                                                                                             \
+  extern "C" QALPIK_EXPORT std::size_t PREFIX##DropFuncs(                                       \
+      const char *, std::size_t, RXSTRING *, const char *, RXSTRING *retstr) noexcept {         \
+    return qalpik::drop_functions(qalpik::function_table, retstr);                              \
   }

@@ -2,22 +2,62 @@
 // the host process, and the libraries it needs.
 #include <gtest/gtest.h>
 
+#include "support/build_files.hpp"
 #include "support/case_names.hpp"
 #include "support/elf_symbols.hpp"
 
 namespace qalpik_test {
 namespace {
 
+using qalpik_test::PrintTo;
+
 struct BuiltPackage {
   const char *label;
   const char *path;
-  std::set<std::string> exports;
+  const char *source_dir;
+  std::vector<std::string> exports;  // in ordinal order
+  const char *description;
 };
 
 class BuiltPackages : public ::testing::TestWithParam<BuiltPackage> {};
 
-TEST_P(BuiltPackages, ExportExactlyTheEntryPoints) {
-  EXPECT_EQ(defined_dynamic_names(GetParam().path), GetParam().exports);
+TEST_P(BuiltPackages, ExportExactlyTheFourEntryPoints) {
+  const std::set<std::string> exported = defined_dynamic_names(GetParam().path);
+  EXPECT_EQ(exported, std::set<std::string>(GetParam().exports.begin(), GetParam().exports.end()));
+  for (const char *internal :
+       {"global_show_parameter", "static_show_parameter", "set_stem_variable", "function_table"}) {
+    EXPECT_FALSE(exported.contains(internal)) << internal;
+  }
+}
+
+// The export list and the Windows module definition name the entry points in ordinal order.
+TEST_P(BuiltPackages, ExportListsKeepTheOrdinalOrder) {
+  const BuiltPackage &package = GetParam();
+  std::string map = "{\n  global:\n";
+  std::string def = std::string("LIBRARY ") + package.label + "\nDESCRIPTION \"" +
+                    package.description + "\"\nEXPORTS\n";
+  for (std::size_t i = 0; i < package.exports.size(); ++i) {
+    map += "    " + package.exports[i] + ";\n";
+    def += "    " + package.exports[i] + " @" + std::to_string(i + 1) + "\n";
+  }
+  map += "  local:\n    *;\n};\n";
+  EXPECT_EQ(file_text(std::string(package.source_dir) + "/" + package.label + ".map"), map);
+  EXPECT_EQ(file_text(std::string(package.source_dir) + "/" + package.label + ".def"), def);
+}
+
+TEST_P(BuiltPackages, CarryTheirDescriptionInAReadOnlySection) {
+  const BuiltPackage &package = GetParam();
+  const std::string dump =
+      command_output(std::string(READELF_COMMAND) + " -p .description '" + package.path + "'");
+  EXPECT_NE(dump.find(std::string("]  ") + package.description + "\n"), std::string::npos) << dump;
+  std::istringstream sections(
+      command_output(std::string(READELF_COMMAND) + " -S -W '" + package.path + "'"));
+  std::string header;
+  for (std::string line; std::getline(sections, line);) {
+    if (line.find(" .description ") != std::string::npos) header = line;
+  }
+  ASSERT_FALSE(header.empty());
+  EXPECT_NE(header.find(" A "), std::string::npos) << "allocated, not writable: " << header;
 }
 
 bool is_runtime_symbol(const DynamicSymbol &symbol) {
@@ -44,11 +84,20 @@ TEST_P(BuiltPackages, NeedNoHostLibrary) {
   EXPECT_EQ(dynamic.find("ombrix"), std::string::npos) << dynamic;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packages, BuiltPackages,
-    ::testing::Values(BuiltPackage{"qalpik1", QALPIK1_PATH, {"Test1Function1", "Test1Function2"}},
-                      BuiltPackage{"qalpik2", QALPIK2_PATH, {"Test2Function1", "Test2Function2"}}),
-    LabelName());
+INSTANTIATE_TEST_SUITE_P(Packages, BuiltPackages,
+                         ::testing::Values(BuiltPackage{"qalpik1",
+                                                        QALPIK1_PATH,
+                                                        QALPIK_SOURCE_DIR "/test1",
+                                                        {"Test1Function1", "Test1Function2",
+                                                         "Test1LoadFuncs", "Test1DropFuncs"},
+                                                        "Ombrix Test DLL 1"},
+                                           BuiltPackage{"qalpik2",
+                                                        QALPIK2_PATH,
+                                                        QALPIK_SOURCE_DIR "/test2",
+                                                        {"Test2Function1", "Test2Function2",
+                                                         "Test2LoadFuncs", "Test2DropFuncs"},
+                                                        "Ombrix Test DLL 2"}),
+                         LabelName());
 
 }  // namespace
 }  // namespace qalpik_test

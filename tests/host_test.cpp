@@ -10,6 +10,8 @@
 namespace qalpik_test {
 namespace {
 
+using qalpik_test::PrintTo;
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,10 +100,6 @@ struct PoolCase {
   std::string reply;
   Variables after;
 };
-
-void PrintTo(const PoolCase &c, std::ostream *os) {
-  *os << c.label;
-}
 
 class PoolRequests : public HostTest, public ::testing::WithParamInterface<PoolCase> {};
 

@@ -8,6 +8,8 @@
 namespace qalpik_test {
 namespace {
 
+using qalpik_test::PrintTo;
+
 using namespace std::string_literals;
 
 struct EchoCase {
@@ -18,10 +20,6 @@ struct EchoCase {
   std::string output;
   Variables variables;
 };
-
-void PrintTo(const EchoCase &c, std::ostream *os) {
-  *os << c.label;
-}
 
 class TestFunctions : public ::testing::TestWithParam<EchoCase> {
  protected:
@@ -266,10 +264,6 @@ struct InjectedFailureCase {
   std::string output;
   Variables variables;
 };
-
-void PrintTo(const InjectedFailureCase &c, std::ostream *os) {
-  *os << c.label;
-}
 
 class InjectedFailures : public ::testing::TestWithParam<InjectedFailureCase> {
  protected:

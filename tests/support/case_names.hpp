@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace qalpik_test {
@@ -21,5 +22,14 @@ struct LabelName {
     return name;
   }
 };
+
+// Shows a table row by its label in gtest's messages.
+template <typename Row>
+requires requires(const Row &row) {
+  row.label;
+}
+void PrintTo(const Row &row, std::ostream *os) {
+  *os << row.label;
+}
 
 }  // namespace qalpik_test

@@ -30,15 +30,20 @@ struct Outcome {
   std::string output;
 };
 
-// Invokes entry under the name invoked (registered for it first, if it is not yet) with
-// the program's variables in pool.
+// Calls the function registered as name with the program's variables in pool.
+inline Outcome call_registered(ombrix::VariablePool &pool, std::string_view name,
+                               const std::vector<Argument> &arguments) {
+  StdoutCapture capture;
+  ombrix::CallResult call = host_with_packages().call(pool, name, arguments);
+  return {std::move(call), capture.finish()};
+}
+
+// Invokes entry under the name invoked, registering that name for it first if need be.
 inline Outcome invoke(ombrix::VariablePool &pool, std::string_view entry, std::string_view invoked,
                       const std::vector<Argument> &arguments) {
   ombrix::Host &host = host_with_packages();
   if (!host.is_registered(invoked)) host.register_function(invoked, module_of(entry), entry);
-  StdoutCapture capture;
-  ombrix::CallResult call = host.call(pool, invoked, arguments);
-  return {std::move(call), capture.finish()};
+  return call_registered(pool, invoked, arguments);
 }
 
 }  // namespace qalpik_test

@@ -1,0 +1,17 @@
+// Reads files of the source tree and of the build.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace qalpik_test {
+
+inline std::string file_text(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace qalpik_test
