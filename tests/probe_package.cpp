@@ -1,7 +1,8 @@
-// A package for tests of the host's variable pool: PoolRequest sends the requests its
-// arguments describe, chained in one RexxVariablePool call, and reports what came back.
-// Arguments come in threes: request code, variable name, then the value for a SET or the
-// buffer capacity for the others. Result: "RC" then " RET:NAME=VALUE" per request.
+// A package for tests of the host. PoolRequest sends the variable-pool requests its
+// arguments describe, chained in one RexxVariablePool call, and reports what came back:
+// arguments come in threes (request code, variable name, then the value for a SET or the
+// buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per request.
+// NoValue returns no value, and Failing reports an incorrect call.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,4 +69,18 @@ extern "C" __attribute__((visibility("default"))) std::size_t PoolRequest(
   }
   retstr->strlength = static_cast<std::size_t>(used);
   return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t NoValue(const char *, std::size_t,
+                                                                      RXSTRING *, const char *,
+                                                                      RXSTRING *retstr) noexcept {
+  retstr->strptr = nullptr;
+  retstr->strlength = 0;
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t Failing(const char *, std::size_t,
+                                                                      RXSTRING *, const char *,
+                                                                      RXSTRING *) noexcept {
+  return 1;
 }

@@ -1,0 +1,121 @@
+// ombrix PROGRAM [ARGS]: runs a REXX program of the subset in docs/ombrix.md against the
+// external function packages it registers.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ombrix.hpp"
+#include "rexx/error.hpp"
+#include "rexx/interpreter.hpp"
+#include "rexx/parser.hpp"
+
+namespace {
+
+constexpr const char *usage =
+    "Usage: ombrix [OPTION]... PROGRAM [ARGS]...\n"
+    "Run the REXX program PROGRAM with the argument string ARGS against the external\n"
+    "function packages it registers with RXFUNCADD.\n"
+    "\n"
+    "  --global          load packages with RTLD_GLOBAL, as some hosts do\n"
+    "  --max-clauses N   stop with Error 5 after N clauses (default 100000000)\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Packages are found as libMODULE.so in the directories of OMBRIX_PATH (separated by\n"
+    "colons), then beside ombrix and in its library directory, then by the loader.\n";
+
+// Where the packages lie relative to ombrix itself, in the build tree and once installed.
+void add_directories_beside_executable(ombrix::Host &host) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = '\0';
+  std::string directory(path);
+  directory.erase(directory.rfind('/'));
+  host.add_module_directory(directory);
+  host.add_module_directory(directory + "/../" OMBRIX_RELATIVE_LIBDIR);
+}
+
+bool read_program(const std::string &path, std::string &text) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  text = contents.str();
+  return true;
+}
+
+int report(const std::string &program, const ombrix::rexx::RexxError &error) {
+  std::fflush(stdout);
+  const std::string message = ombrix::rexx::error_message(program, error);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  return error.number();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ombrix::Host &host = ombrix::Host::instance();
+  ombrix::rexx::Limits limits;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+    const std::string option = argv[first];
+    if (option == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("ombrix %s\n", OMBRIX_VERSION);
+      return 0;
+    }
+    if (option == "--global") {
+      host.set_load_scope(ombrix::LoadScope::global);
+    } else if (option == "--max-clauses" && first + 1 < argc) {
+      limits.clauses = std::strtoull(argv[++first], nullptr, 10);
+    } else if (option == "--") {
+      ++first;
+      break;
+    } else {
+      std::fprintf(stderr, "ombrix: unknown option %s\n%s", option.c_str(), usage);
+      return 2;
+    }
+  }
+  if (first >= argc) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  const std::string program_path = argv[first];
+  std::optional<std::string> argument;
+  for (int i = first + 1; i < argc; ++i) {
+    argument = argument ? *argument + " " + argv[i] : std::string(argv[i]);
+  }
+
+  std::string source;
+  if (!read_program(program_path, source)) {
+    return report(program_path,
+                  ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
+  }
+  add_directories_beside_executable(host);
+  try {
+    const ombrix::rexx::Program program = ombrix::rexx::parse(source);
+    ombrix::rexx::Interpreter interpreter(host, argument, limits);
+    const int code = interpreter.run(program);
+    std::fflush(stdout);
+    return code;
+  } catch (const ombrix::rexx::RexxError &error) {
+    return report(program_path, error);
+  } catch (const std::bad_alloc &) {
+    return report(program_path, ombrix::rexx::RexxError(5, 0, "Out of memory"));
+  } catch (const std::exception &failure) {
+    return report(program_path, ombrix::rexx::RexxError(49, 0, failure.what()));
+  }
+}

@@ -1,0 +1,573 @@
+// A recursive-descent parser over the token stream. Clause ends are tokens, so IF can look
+// past them for THEN and ELSE as REXX allows.
+#include "parser.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "error.hpp"
+#include "lexer.hpp"
+
+namespace ombrix::rexx {
+
+std::string upper_cased(std::string_view text) {
+  std::string upper(text);
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+SymbolRef symbol_ref(std::string_view text) {
+  SymbolRef ref;
+  const std::string upper = upper_cased(text);
+  const auto dot = upper.find('.');
+  if (std::isdigit(static_cast<unsigned char>(upper.front())) != 0 || upper.front() == '.') {
+    ref.kind = SymbolRef::Kind::constant;
+    ref.name = upper;
+  } else if (dot == std::string::npos) {
+    ref.kind = SymbolRef::Kind::simple;
+    ref.name = upper;
+  } else if (dot + 1 == upper.size()) {
+    ref.kind = SymbolRef::Kind::stem;
+    ref.name = upper;
+  } else {
+    ref.kind = SymbolRef::Kind::compound;
+    ref.name = upper.substr(0, dot + 1);
+    std::string_view rest = std::string_view(upper).substr(dot + 1);
+    for (;;) {
+      const auto next = rest.find('.');
+      const std::string_view tail = rest.substr(0, next);
+      const bool constant = tail.empty() || std::isdigit(static_cast<unsigned char>(tail[0])) != 0;
+      ref.tails.push_back({constant, std::string(tail)});
+      if (next == std::string_view::npos) break;
+      rest.remove_prefix(next + 1);
+    }
+  }
+  return ref;
+}
+
+namespace {
+
+using Keywords = std::initializer_list<std::string_view>;
+
+// Bounds on recursion, in the parser and later in evaluation, so no input exhausts the stack.
+constexpr int max_nesting = 200;
+constexpr int max_expression_depth = 1000;
+
+// Keyword instructions of standard REXX that the subset does not run.
+constexpr std::string_view unsupported_instructions[] = {
+    "ADDRESS", "ARG",       "INTERPRET", "ITERATE",   "LEAVE", "NUMERIC", "OPTIONS",
+    "PARSE",   "PROCEDURE", "PULL",      "PUSH",      "QUEUE", "RETURN",  "SELECT",
+    "SIGNAL",  "TRACE",     "WHEN",      "OTHERWISE", "UPPER"};
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  Program run() {
+    Program program;
+    skip_clause_ends();
+    while (peek().kind != TokenKind::end_of_program) {
+      program.instructions.push_back(instruction());
+      skip_clause_ends();
+    }
+    return program;
+  }
+
+ private:
+  class Nesting {
+   public:
+    explicit Nesting(Parser &parser) : parser_(parser) {
+      if (++parser_.depth_ > max_nesting) {
+        throw RexxError(11, parser_.peek().line,
+                        "Nesting deeper than " + std::to_string(max_nesting) + " levels");
+      }
+    }
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+   private:
+    Parser &parser_;
+  };
+
+  const Token &peek(std::size_t ahead = 0) const {
+    return tokens_[std::min(position_ + ahead, tokens_.size() - 1)];
+  }
+  const Token &next() {
+    const Token &token = peek();
+    if (position_ + 1 < tokens_.size()) ++position_;
+    return token;
+  }
+  bool at_clause_end() const {
+    return peek().kind == TokenKind::end_of_clause || peek().kind == TokenKind::end_of_program;
+  }
+  void skip_clause_ends() {
+    while (peek().kind == TokenKind::end_of_clause) next();
+  }
+  bool is_op(const Token &token, std::string_view op) const {
+    return token.kind == TokenKind::op && token.text == op;
+  }
+  bool is_keyword(const Token &token, std::string_view keyword) const {
+    return token.kind == TokenKind::symbol && upper_cased(token.text) == keyword;
+  }
+  bool is_any_keyword(const Token &token, Keywords keywords) const {
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](std::string_view k) { return is_keyword(token, k); });
+  }
+  // A keyword begins an instruction unless the clause is an assignment to that name.
+  bool starts_keyword_instruction(std::string_view keyword) const {
+    return is_keyword(peek(), keyword) && !is_op(peek(1), "=");
+  }
+
+  [[noreturn]] void unexpected_in_expression() const {
+    const Token &token = peek();
+    if (is_op(token, ")") || is_op(token, ",")) {
+      throw RexxError(37, token.line, "Unexpected \"" + token.text + "\"");
+    }
+    if (token.kind == TokenKind::op) {
+      throw RexxError(35, token.line, "Invalid expression detected at \"" + token.text + "\"");
+    }
+    throw RexxError(35, token.line, "Invalid expression");
+  }
+
+  void expect_clause_end() {
+    if (!at_clause_end()) unexpected_in_expression();
+  }
+
+  void expect_clause_end_after(const char *instruction) {
+    if (!at_clause_end()) {
+      throw RexxError(21, peek().line,
+                      std::string("Data must not follow the ") + instruction +
+                          " keyword; found \"" + peek().text + "\"");
+    }
+  }
+
+  Instruction make(Instruction::Kind kind) const {
+    Instruction made{};
+    made.kind = kind;
+    made.line = peek().line;
+    return made;
+  }
+
+  Instruction instruction() {
+    Nesting nesting(*this);
+    const Token &first = peek();
+    if (first.kind == TokenKind::symbol && is_op(peek(1), "=")) return assignment();
+    if (first.kind == TokenKind::symbol && is_op(peek(1), ":")) {
+      throw RexxError(49, first.line, outside_subset("A label"));
+    }
+    if (first.kind == TokenKind::symbol) {
+      const std::string keyword = upper_cased(first.text);
+      if (keyword == "SAY") return say();
+      if (keyword == "CALL") return call();
+      if (keyword == "DO") return do_group();
+      if (keyword == "IF") return if_then();
+      if (keyword == "EXIT") return exit_instruction();
+      if (keyword == "NOP") return nop();
+      if (keyword == "DROP") return drop();
+      if (keyword == "END") throw RexxError(10, first.line, "END has no corresponding DO");
+      if (keyword == "THEN" || keyword == "ELSE") {
+        throw RexxError(8, first.line, keyword + " has no corresponding IF");
+      }
+      for (std::string_view unsupported : unsupported_instructions) {
+        if (keyword == unsupported) {
+          throw RexxError(49, first.line, outside_subset("The " + keyword + " instruction"));
+        }
+      }
+    }
+    throw RexxError(49, first.line, outside_subset("A command to the environment"));
+  }
+
+  Instruction assignment() {
+    Instruction made = make(Instruction::Kind::assign);
+    made.target = variable_name(next());
+    next();  // "="
+    if (!at_clause_end()) made.expression = expression({});
+    expect_clause_end();
+    return made;
+  }
+
+  SymbolRef variable_name(const Token &token) const {
+    SymbolRef ref = symbol_ref(token.text);
+    if (ref.kind == SymbolRef::Kind::constant) {
+      throw RexxError(31, token.line,
+                      "A value cannot be assigned to a number; found \"" + token.text + "\"");
+    }
+    return ref;
+  }
+
+  Instruction say() {
+    Instruction made = make(Instruction::Kind::say);
+    next();
+    if (!at_clause_end()) made.expression = expression({});
+    expect_clause_end();
+    return made;
+  }
+
+  Instruction exit_instruction() {
+    Instruction made = make(Instruction::Kind::exit);
+    next();
+    if (!at_clause_end()) made.expression = expression({});
+    expect_clause_end();
+    return made;
+  }
+
+  Instruction nop() {
+    Instruction made = make(Instruction::Kind::nop);
+    next();
+    expect_clause_end_after("NOP");
+    return made;
+  }
+
+  Instruction drop() {
+    Instruction made = make(Instruction::Kind::drop);
+    next();
+    while (!at_clause_end()) {
+      const Token &token = peek();
+      if (is_op(token, "(")) throw RexxError(49, token.line, outside_subset("DROP (list)"));
+      if (token.kind != TokenKind::symbol) {
+        throw RexxError(20, token.line, "Name required; found \"" + token.text + "\"");
+      }
+      made.names.push_back(variable_name(next()));
+    }
+    if (made.names.empty()) throw RexxError(20, made.line, "DROP requires a name");
+    return made;
+  }
+
+  Instruction call() {
+    Instruction made = make(Instruction::Kind::call);
+    next();
+    const Token &name = peek();
+    if (name.kind != TokenKind::symbol && name.kind != TokenKind::string) {
+      throw RexxError(19, name.line, "String or symbol expected after CALL");
+    }
+    if (is_any_keyword(name, {"ON", "OFF"})) {
+      throw RexxError(49, name.line, outside_subset("CALL ON and CALL OFF"));
+    }
+    made.routine = name.kind == TokenKind::string ? name.text : upper_cased(name.text);
+    next();
+    if (!at_clause_end()) {
+      for (;;) {
+        if (is_op(peek(), ",") || at_clause_end()) {
+          made.arguments.push_back(nullptr);
+        } else {
+          made.arguments.push_back(expression({}));
+        }
+        if (!is_op(peek(), ",")) break;
+        next();
+      }
+    }
+    expect_clause_end();
+    return made;
+  }
+
+  Instruction do_group() {
+    Instruction made = make(Instruction::Kind::do_block);
+    next();
+    std::string control;
+    const Keywords unsupported_loops = {"FOREVER", "WHILE", "UNTIL", "FOR"};
+    if (at_clause_end()) {
+      made.loop = Instruction::Loop::once;
+    } else if (peek().kind == TokenKind::symbol && is_op(peek(1), "=")) {
+      made.loop = Instruction::Loop::controlled;
+      control = upper_cased(peek().text);
+      made.target = variable_name(next());
+      next();  // "="
+      controlled_loop(made);
+    } else if (is_any_keyword(peek(), unsupported_loops) &&
+               (peek(1).kind != TokenKind::op || is_op(peek(1), "("))) {
+      throw RexxError(49, peek().line, outside_subset("DO " + upper_cased(peek().text)));
+    } else {
+      made.loop = Instruction::Loop::repeat;
+      made.expression = expression({"WHILE", "UNTIL", "FOR"});
+      if (is_any_keyword(peek(), {"WHILE", "UNTIL", "FOR"})) {
+        throw RexxError(49, peek().line, outside_subset("DO " + upper_cased(peek().text)));
+      }
+      expect_clause_end();
+    }
+    made.body = group_body(made.line);
+    end_of_group(made.line, control);
+    return made;
+  }
+
+  void controlled_loop(Instruction &made) {
+    const Keywords ends = {"TO", "BY", "FOR", "WHILE", "UNTIL"};
+    made.expression = expression(ends);
+    if (!made.expression) throw RexxError(35, made.line, "Expression expected after \"=\"");
+    while (!at_clause_end()) {
+      const Token &keyword = peek();
+      ExpressionPtr *slot = is_keyword(keyword, "TO")   ? &made.to
+                            : is_keyword(keyword, "BY") ? &made.by
+                                                        : nullptr;
+      if (slot == nullptr && is_any_keyword(keyword, {"FOR", "WHILE", "UNTIL"})) {
+        throw RexxError(49, keyword.line, outside_subset("DO ... " + upper_cased(keyword.text)));
+      }
+      if (slot == nullptr) {
+        throw RexxError(27, keyword.line, "Invalid data \"" + keyword.text + "\" in DO");
+      }
+      if (*slot) {
+        throw RexxError(27, keyword.line,
+                        upper_cased(keyword.text) + " must not appear twice in a DO");
+      }
+      next();
+      *slot = expression(ends);
+      if (!*slot) {
+        throw RexxError(35, keyword.line, "Expression expected after " + upper_cased(keyword.text));
+      }
+    }
+  }
+
+  Block group_body(int do_line) {
+    Block body;
+    skip_clause_ends();
+    while (!starts_keyword_instruction("END")) {
+      if (peek().kind == TokenKind::end_of_program) {
+        throw RexxError(
+            14, do_line,
+            "DO instruction on line " + std::to_string(do_line) + " requires a matching END");
+      }
+      body.push_back(instruction());
+      skip_clause_ends();
+    }
+    return body;
+  }
+
+  void end_of_group(int do_line, const std::string &control) {
+    next();  // END
+    if (peek().kind == TokenKind::symbol) {
+      const std::string name = upper_cased(next().text);
+      if (name != control) {
+        throw RexxError(10, peek().line,
+                        "END corresponding to DO on line " + std::to_string(do_line) +
+                            " must be followed by its control variable or nothing; found \"" +
+                            name + "\"");
+      }
+    }
+    expect_clause_end_after("END");
+  }
+
+  Instruction if_then() {
+    Instruction made = make(Instruction::Kind::if_then);
+    next();
+    made.expression = expression({"THEN"});
+    if (!made.expression) throw RexxError(35, made.line, "Expression expected after IF");
+    skip_clause_ends();
+    if (!is_keyword(peek(), "THEN")) {
+      throw RexxError(18, peek().line, "THEN expected after the IF expression");
+    }
+    next();
+    made.then_branch = std::make_unique<Instruction>(branch("THEN"));
+    const std::size_t after_then = position_;
+    skip_clause_ends();
+    if (is_keyword(peek(), "ELSE")) {
+      next();
+      made.else_branch = std::make_unique<Instruction>(branch("ELSE"));
+    } else {
+      position_ = after_then;
+    }
+    return made;
+  }
+
+  Instruction branch(const char *keyword) {
+    skip_clause_ends();
+    if (peek().kind == TokenKind::end_of_program || starts_keyword_instruction("END") ||
+        is_keyword(peek(), "ELSE")) {
+      throw RexxError(14, peek().line, std::string(keyword) + " requires a following instruction");
+    }
+    return instruction();
+  }
+
+  // Expressions, loosest binding first. ends are keywords that end this expression.
+  ExpressionPtr expression(Keywords ends) {
+    if (at_expression_end(ends)) return nullptr;
+    ExpressionPtr result = or_level(ends);
+    if (!at_expression_end(ends)) unexpected_in_expression();
+    return result;
+  }
+
+  bool at_expression_end(Keywords ends) const {
+    return at_clause_end() || is_op(peek(), ",") || is_op(peek(), ")") ||
+           is_any_keyword(peek(), ends);
+  }
+
+  ExpressionPtr binary(std::string op, ExpressionPtr left, ExpressionPtr right, int line) {
+    const int depth = std::max(left->depth, right->depth) + 1;
+    if (depth > max_expression_depth) {
+      throw RexxError(11, line,
+                      "Expression with more than " + std::to_string(max_expression_depth) +
+                          " operators in a row");
+    }
+    auto made = std::make_unique<Expression>();
+    made->depth = depth;
+    made->kind = Expression::Kind::binary;
+    made->line = line;
+    made->text = std::move(op);
+    made->operands.push_back(std::move(left));
+    made->operands.push_back(std::move(right));
+    return made;
+  }
+
+  template <typename Next>
+  ExpressionPtr left_associative(Keywords ops, Keywords ends, Next next_level) {
+    ExpressionPtr left = (this->*next_level)(ends);
+    for (;;) {
+      const Token &token = peek();
+      if (token.kind != TokenKind::op ||
+          std::find(ops.begin(), ops.end(), token.text) == ops.end()) {
+        return left;
+      }
+      const std::string op = next().text;
+      left = binary(op, std::move(left), (this->*next_level)(ends), token.line);
+    }
+  }
+
+  ExpressionPtr or_level(Keywords ends) {
+    return left_associative({"|"}, ends, &Parser::and_level);
+  }
+  ExpressionPtr and_level(Keywords ends) {
+    return left_associative({"&"}, ends, &Parser::comparison_level);
+  }
+  ExpressionPtr comparison_level(Keywords ends) {
+    return left_associative({"=", "\\=", "==", "\\==", "<", ">", "<=", ">="}, ends,
+                            &Parser::concatenation_level);
+  }
+
+  bool starts_term(Keywords ends) const {
+    const Token &token = peek();
+    if (token.kind == TokenKind::string) return true;
+    if (token.kind == TokenKind::symbol) return !is_any_keyword(token, ends);
+    return is_op(token, "(");
+  }
+
+  ExpressionPtr concatenation_level(Keywords ends) {
+    ExpressionPtr left = additive_level(ends);
+    for (;;) {
+      const int line = peek().line;
+      if (is_op(peek(), "||")) {
+        next();
+        left = binary("||", std::move(left), additive_level(ends), line);
+      } else if (starts_term(ends)) {
+        const bool blank = peek().blank_before;
+        left = binary(blank ? " " : "", std::move(left), additive_level(ends), line);
+      } else {
+        return left;
+      }
+    }
+  }
+
+  ExpressionPtr additive_level(Keywords ends) {
+    return left_associative({"+", "-"}, ends, &Parser::multiplicative_level);
+  }
+  ExpressionPtr multiplicative_level(Keywords ends) {
+    return left_associative({"*", "/", "%", "//"}, ends, &Parser::prefix_level);
+  }
+
+  ExpressionPtr prefix_level(Keywords ends) {
+    Nesting nesting(*this);
+    const Token &token = peek();
+    if (is_op(token, "+") || is_op(token, "-") || is_op(token, "\\")) {
+      auto made = std::make_unique<Expression>();
+      made->kind = Expression::Kind::prefix;
+      made->line = token.line;
+      made->text = next().text;
+      made->operands.push_back(prefix_level(ends));
+      made->depth = made->operands.back()->depth + 1;
+      return made;
+    }
+    ExpressionPtr operand = term(ends);
+    check_supported_operator();
+    return operand;
+  }
+
+  void check_supported_operator() const {
+    const Keywords unsupported = {"**",  "&&",  "<>",  "><",  "<<",   ">>",
+                                  "<<=", ">>=", "\\<", "\\>", "\\<<", "\\>>"};
+    const Token &token = peek();
+    if (token.kind == TokenKind::op &&
+        std::find(unsupported.begin(), unsupported.end(), token.text) != unsupported.end()) {
+      throw RexxError(49, token.line, outside_subset("The operator \"" + token.text + "\""));
+    }
+  }
+
+  ExpressionPtr term(Keywords ends) {
+    const Token &token = peek();
+    auto made = std::make_unique<Expression>();
+    made->line = token.line;
+    if (token.kind == TokenKind::string || token.kind == TokenKind::symbol) {
+      if (token.kind == TokenKind::symbol && is_any_keyword(token, ends)) {
+        unexpected_in_expression();
+      }
+      const bool is_string = token.kind == TokenKind::string;
+      const std::string text = next().text;
+      if (is_op(peek(), "(") && !peek().blank_before) {
+        made->kind = Expression::Kind::call;
+        made->text = is_string ? text : upper_cased(text);
+        next();
+        arguments(*made);
+        for (const ExpressionPtr &argument : made->operands) {
+          if (argument) made->depth = std::max(made->depth, argument->depth + 1);
+        }
+      } else if (is_string) {
+        made->kind = Expression::Kind::literal;
+        made->text = text;
+      } else {
+        made->kind = Expression::Kind::symbol;
+        made->symbol = symbol_ref(text);
+      }
+      return made;
+    }
+    if (is_op(token, "(")) {
+      const int line = token.line;
+      next();
+      ExpressionPtr inner = is_op(peek(), ")") ? nullptr : or_level({});
+      if (!inner) throw RexxError(35, line, "Expression expected inside parentheses");
+      if (!is_op(peek(), ")")) {
+        if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
+        unexpected_in_expression();
+      }
+      next();
+      return inner;
+    }
+    unexpected_in_expression();
+  }
+
+  void arguments(Expression &call) {
+    const int line = call.line;
+    if (is_op(peek(), ")")) {
+      next();
+      return;
+    }
+    for (;;) {
+      if (is_op(peek(), ",") || is_op(peek(), ")")) {
+        call.operands.push_back(nullptr);
+      } else if (at_clause_end()) {
+        throw RexxError(36, line, "Unmatched \"(\" in expression");
+      } else {
+        call.operands.push_back(or_level({}));
+      }
+      if (is_op(peek(), ",")) {
+        next();
+        continue;
+      }
+      if (is_op(peek(), ")")) {
+        next();
+        return;
+      }
+      if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
+      unexpected_in_expression();
+    }
+  }
+
+  std::vector<Token> tokens_;
+  std::size_t position_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+Program parse(std::string_view source) {
+  return Parser(tokenize(source)).run();
+}
+
+}  // namespace ombrix::rexx

@@ -1,0 +1,315 @@
+// The REXX subset that ombrix runs: for each construct a small program and its output, and
+// for each error its message and exit code.
+#include <gtest/gtest.h>
+
+#include "support/case_names.hpp"
+#include "support/run_ombrix.hpp"
+
+namespace qalpik_test {
+namespace {
+
+using qalpik_test::PrintTo;
+
+struct ProgramCase {
+  const char *label;
+  std::string program;
+  std::string out;
+  std::string args = "";
+};
+
+class Construct : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Construct, PrintsWhatStandardRexxPrints) {
+  const CommandRun run = run_ombrix(GetParam().program, GetParam().args);
+  EXPECT_EQ(masked_build_stamps(run.out), GetParam().out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
+}
+
+const std::string load_package1 =
+    "call RxFuncAdd 'Test1LoadFuncs', 'qalpik1', 'Test1LoadFuncs'\n"
+    "call Test1LoadFuncs\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Subset, Construct,
+    ::testing::Values(
+        ProgramCase{"nested comments", "/* a /* nested */ still a comment\n */ say 'x' /* end */\n",
+                    "x\n"},
+        ProgramCase{"say with and without an expression", "say\nsay 'a';say 'b'", "\na\nb\n"},
+        ProgramCase{"strings with doubled quotes, hex and binary strings",
+                    "say 'it''s' \"a \"\"b\"\"\" '41 4243'x '0100 0001'b || '31'X\n",
+                    "it's a \"b\" ABC A1\n"},
+        ProgramCase{"constant symbols are their own upper-cased text", "say 12 007 1e3 .5 1E+2\n",
+                    "12 007 1E3 .5 1E+2\n"},
+        ProgramCase{"uninitialised symbols are their names in upper case",
+                    "say hello Hello.World x.1 stem.\n", "HELLO HELLO.WORLD X.1 STEM.\n"},
+        ProgramCase{"compound symbols substitute their tails",
+                    "i = 2; j = 'K'; a.i.j = 'v'; k = 'none'\nsay a.2.K a.i.j a.i.k a.j.i\n",
+                    "A.2.none v A.2.none A.K.2\n"},
+        ProgramCase{"assigning a stem gives every compound its value",
+                    "s.3 = 3; s. = 0; s.1 = 1\nsay s.1 s.2 s.3 s.x\n", "1 0 0 0\n"},
+        ProgramCase{"assignment of nothing is the empty string", "x =\nsay '(' || x || ')'\n",
+                    "()\n"},
+        ProgramCase{"concatenation by abuttal, blank and ||",
+                    "a = 'x'\nsay a'y' a 'y' a||'y' (a)(a) a   'z'\n", "xy x y xy xx x z\n"},
+        ProgramCase{"arithmetic on whole numbers",
+                    "say 1+2*3 (1+2)*3 7/2 7%2 7//2 (-7//2) (-7%2) 10/4 1/3 2/3 ' 5 '+1\n"
+                    "say (-3+5) (- -2) (+'007') 999999999+0 100000000/7 6/3\n",
+                    "7 9 3.5 3 1 -1 -3 2.5 0.333333333 0.666666667 6\n"
+                    "2 2 7 999999999 14285714.3 2\n"},
+        ProgramCase{"comparisons: numeric when both are numbers, else padded strings",
+                    "say (1 = '1.0') ('1' == '1.0') ('a' = ' a ') ('a' == ' a') (2 < 10)\n"
+                    "say ('abc' < 'abd') (3 >= 3) (1 \\= 2) ('x' \\== 'x') ('b' > 'abc')\n"
+                    "say (10 <= 9) ('1e1' = 10) (0.5 = .50)\n",
+                    "1 0 1 0 1\n1 1 1 0 1\n0 1 1\n"},
+        ProgramCase{"logical operators", "say (1 & 0) (1 | 0) (\\0) (\\1 | 1) (1 & 1)\n",
+                    "0 1 1 1 1\n"},
+        ProgramCase{"controlled loops",
+                    "do i = 1 to 10 by 3; say i; end; say 'after' i\n"
+                    "do i = 3 to 1 by -1\n  say i\nend i\n"
+                    "do i = 1 to 0; say 'never'; end; say i\n"
+                    "do i = 1 to 5; i = i + 1; say i; end\n",
+                    "1\n4\n7\n10\nafter 13\n3\n2\n1\n1\n2\n4\n6\n"},
+        ProgramCase{"repeat counts and plain groups",
+                    "do 3; say 'r'; end\ndo 0\n say 'never'\nend\ndo\n say 'once'\nend\n",
+                    "r\nr\nr\nonce\n"},
+        ProgramCase{"IF with THEN and ELSE across lines and semicolons",
+                    "if 1 then say 'a'; else say 'b'\n"
+                    "if 0\nthen say 'c'\nelse\n  say 'd'\n"
+                    "if 1 then do\n  say 'e'\nend\nelse nop\n"
+                    "if 0 then nop; else if 1 then say 'f'\n"
+                    "if 1; then; say 'g'\n"
+                    "if 1 then if 0 then say 'h'; else say 'i'\n",
+                    "a\nd\ne\nf\ng\ni\n"},
+        ProgramCase{"CALL sets RESULT, or drops it when the routine returns none",
+                    "call length 'abcd'; say result\n"
+                    "call RxFuncAdd 'NoValue', 'pool_probe', 'NoValue'\n"
+                    "call NoValue; say result\n",
+                    "4\nRESULT\n"},
+        ProgramCase{"NOP, DROP of variables and of a stem",
+                    "a = 1; nop; drop a; say a\ns.1 = 1; s.2 = 2; t = 3; drop s. t; say s.1 t\n",
+                    "A\nS.1 T\n"},
+        ProgramCase{"the program's argument", "say arg() '['arg(1)']' arg(1,'E') arg(2,'e')\n",
+                    "1 [one  two] 1 0\n", "'one ' two"},
+        ProgramCase{"no argument", "say arg() '['arg(1)']' arg(1, 'O')\n", "0 [] 1\n"},
+        ProgramCase{"a comma ending a line continues the clause", "say 'a',\n  'b'\n", "a b\n"},
+        ProgramCase{"LENGTH and C2X count and show every byte",
+                    "x = 'a' || '00'x || 'b'\nsay length(x) c2x(x) length('')\n", "3 610062 0\n"},
+        ProgramCase{"registration built-ins answer with the host's codes",
+                    "say rxfuncadd('F', 'qalpik1', 'Test1Function1') rxfuncadd('f', 'm', 'e')\n"
+                    "say rxfuncquery('F') rxfuncdrop('f') rxfuncdrop('F') rxfuncquery('F')\n",
+                    "0 10\n0 0 30 1\n"},
+        ProgramCase{"functions get the invoked name in upper case and omitted arguments",
+                    load_package1 +
+                        "say test1function1('Test1Function1', , '')\n"
+                        "say TEST1FUNCTION1.0 '['TEST1FUNCTION1.2']' '['Test1Function1.3']'\n",
+                    "qalpik1 built STAMP\n"
+                    "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+                    "qalpik1(Test1Function1): Arg: 1 <>\n"
+                    "qalpik1(Test1Function1): Arg: 2 <>\n"
+                    "0\n3 [] []\n"},
+        ProgramCase{"a quoted function name is passed as written",
+                    load_package1 + "call 'Test1Function2' 'Test1Function2'; say result\n",
+                    "qalpik1 built STAMP\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n0\n"},
+        ProgramCase{"EXIT ends the program", "say 'a'\nexit\nsay 'b'\n", "a\n"}),
+    LabelName());
+
+struct ErrorCase {
+  const char *label;
+  std::string program;
+  std::string err;
+  int code;
+  std::string out = "";
+};
+
+class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorReport, StopsWithTheStandardMessage) {
+  const CommandRun run = run_ombrix(GetParam().program, "", "--max-clauses 1000");
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.code, GetParam().code);
+  EXPECT_EQ(run.out, GetParam().out);
+}
+
+std::string error(int number, int line, const std::string &text, const std::string &detail) {
+  return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
+         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
+         "\n";
+}
+
+std::string outside(int line, const std::string &what) {
+  return error(49, line, "Interpretation error",
+               what + " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subset, ErrorReport,
+    ::testing::Values(
+        ErrorCase{"routine not found", "say 'before'\nsay nosuch(1)\n",
+                  error(43, 2, "Routine not found", "Could not find routine \"NOSUCH\""), 43,
+                  "before\n"},
+        ErrorCase{"module not found", "call RxFuncAdd 'F', 'qalpik9', 'F'\ncall F\n",
+                  error(43, 2, "Routine not found",
+                        "Could not find routine \"F\": its module could not be loaded"),
+                  43},
+        ErrorCase{"entry point not found",
+                  "call RxFuncAdd 'F', 'qalpik1', 'Test1Function9'\nx = f()\n",
+                  error(43, 2, "Routine not found",
+                        "Could not find routine \"F\": its entry point is not in its module"),
+                  43},
+        ErrorCase{"a routine that reports an incorrect call",
+                  "call RxFuncAdd 'Failing', 'pool_probe', 'Failing'\ncall failing 1\n",
+                  error(40, 2, "Incorrect call to routine", "External routine \"FAILING\" failed"),
+                  40},
+        ErrorCase{"too few arguments to a built-in", "say length()\n",
+                  error(40, 1, "Incorrect call to routine",
+                        "Not enough arguments in invocation of LENGTH; minimum expected is 1"),
+                  40},
+        ErrorCase{"too many arguments to a built-in", "say c2x('a', 'b')\n",
+                  error(40, 1, "Incorrect call to routine",
+                        "Too many arguments in invocation of C2X; maximum expected is 1"),
+                  40},
+        ErrorCase{"omitted required argument", "say rxfuncadd('a', , 'c')\n",
+                  error(40, 1, "Incorrect call to routine",
+                        "Missing argument in invocation of RXFUNCADD; argument 2 is required"),
+                  40},
+        ErrorCase{"function without a value in an expression",
+                  "call RxFuncAdd 'NoValue', 'pool_probe', 'NoValue'\nsay 'x' novalue()\n",
+                  error(44, 2, "Function did not return data",
+                        "No data returned from function \"NOVALUE\""),
+                  44},
+        ErrorCase{"incomplete expression", "say 1 +\n",
+                  error(35, 1, "Invalid expression", "Invalid expression"), 35},
+        ErrorCase{"operator where a term must be", "say 1 + * 2\n",
+                  error(35, 1, "Invalid expression", "Invalid expression detected at \"*\""), 35},
+        ErrorCase{"unmatched parenthesis", "say (1 + 2\n",
+                  error(36, 1, "Unmatched \"(\" in expression", "Unmatched \"(\" in expression"),
+                  36},
+        ErrorCase{"unexpected parenthesis", "say 1)\n",
+                  error(37, 1, "Unexpected \",\" or \")\"", "Unexpected \")\""), 37},
+        ErrorCase{"non-numeric operand", "x = 'a'\nsay x + 1\n",
+                  error(41, 2, "Bad arithmetic conversion",
+                        "Non-numeric value (\"a\") to left of arithmetic operation \"+\""),
+                  41},
+        ErrorCase{"non-numeric prefix operand", "say -'b'\n",
+                  error(41, 1, "Bad arithmetic conversion",
+                        "Non-numeric value (\"b\") used with prefix operator \"-\""),
+                  41},
+        ErrorCase{"arithmetic on a number that is not whole", "say 1.5 + 1\n",
+                  error(41, 1, "Bad arithmetic conversion",
+                        "Value \"1.5\" to left of arithmetic operation \"+\" is not a whole number "
+                        "of at most 9 digits, and arithmetic on other numbers is outside the "
+                        "subset of REXX that ombrix runs (see docs/ombrix.md)"),
+                  41},
+        ErrorCase{"division by zero", "say 1/0\n",
+                  error(42, 1, "Arithmetic overflow/underflow",
+                        "Arithmetic overflow; divisor must not be zero"),
+                  42},
+        ErrorCase{"result beyond nine digits", "say 999999999 + 1\n",
+                  error(42, 1, "Arithmetic overflow/underflow",
+                        "Result 1000000000 has more than 9 digits, and exponential notation is "
+                        "outside the subset of REXX that ombrix runs (see docs/ombrix.md)"),
+                  42},
+        ErrorCase{"unmatched quote", "say 'abc\n",
+                  error(6, 1, "Unmatched \"/*\" or quote", "Unmatched single quote (')"), 6},
+        ErrorCase{"unmatched comment", "say 1\n/* open\n\n",
+                  error(6, 2, "Unmatched \"/*\" or quote", "Unmatched comment delimiter (\"/*\")"),
+                  6},
+        ErrorCase{"invalid character", "say a # b\n",
+                  error(13, 1, "Invalid character in program",
+                        "Invalid character in program \"('23'X)\""),
+                  13},
+        ErrorCase{"invalid hexadecimal string", "say 'xyz'x\n",
+                  error(15, 1, "Invalid hexadecimal or binary string",
+                        "Invalid character \"x\" in hexadecimal string"),
+                  15},
+        ErrorCase{"DO without END", "do i = 1 to 2\n  say i\n",
+                  error(14, 1, "Incomplete DO/SELECT/IF",
+                        "DO instruction on line 1 requires a matching END"),
+                  14},
+        ErrorCase{"END without DO", "say 1\nend\n",
+                  error(10, 2, "Unexpected or unmatched END", "END has no corresponding DO"), 10},
+        ErrorCase{"END naming another variable", "do i = 1 to 2\nend j\n",
+                  error(10, 2, "Unexpected or unmatched END",
+                        "END corresponding to DO on line 1 must be followed by its control "
+                        "variable or nothing; found \"J\""),
+                  10},
+        ErrorCase{"ELSE without IF", "else say 1\n",
+                  error(8, 1, "Unexpected THEN or ELSE", "ELSE has no corresponding IF"), 8},
+        ErrorCase{"IF without THEN", "if 1\nsay 'x'\n",
+                  error(18, 2, "THEN expected", "THEN expected after the IF expression"), 18},
+        ErrorCase{"IF condition that is not 0 or 1", "if 2 then nop\n",
+                  error(34, 1, "Logical value not \"0\" or \"1\"",
+                        "Value of expression following IF keyword must be exactly \"0\" or "
+                        "\"1\"; found \"2\""),
+                  34},
+        ErrorCase{"repeat count that is no whole number", "do 'x'; end\n",
+                  error(26, 1, "Invalid whole number",
+                        "Repetitor in DO instruction must be zero or a positive whole number; "
+                        "found \"x\""),
+                  26},
+        ErrorCase{"assignment to a number", "1 = 2\n",
+                  error(31, 1, "Name starts with number or \".\"",
+                        "A value cannot be assigned to a number; found \"1\""),
+                  31},
+        ErrorCase{"a loop that never ends is stopped", "do i = 1 by 0\nend\n",
+                  error(5, 1, "System resources exhausted",
+                        "More than 1000 clauses executed; a loop that never ends?"),
+                  5},
+        ErrorCase{"parentheses nested too deep",
+                  "say " + std::string(300, '(') + "1" + std::string(300, ')') + "\n",
+                  error(11, 1, "Control stack full", "Nesting deeper than 200 levels"), 11},
+        ErrorCase{
+            "an expression too long to evaluate safely",
+            "say 1" +
+                [] {
+                  std::string terms;
+                  for (int i = 0; i < 1500; ++i) terms += "+1";
+                  return terms;
+                }() +
+                "\n",
+            error(11, 1, "Control stack full", "Expression with more than 1000 operators in a row"),
+            11},
+        ErrorCase{"PARSE", "parse arg x\n", outside(1, "The PARSE instruction"), 49},
+        ErrorCase{"SIGNAL", "say 1\nsignal done\n", outside(2, "The SIGNAL instruction"), 49, ""},
+        ErrorCase{"a command", "'ls -l'\n", outside(1, "A command to the environment"), 49},
+        ErrorCase{"a label", "here:\n", outside(1, "A label"), 49},
+        ErrorCase{"power operator", "say 2 ** 3\n", outside(1, "The operator \"**\""), 49},
+        ErrorCase{"DO WHILE", "do while 1\nend\n", outside(1, "DO WHILE"), 49}),
+    LabelName());
+
+TEST(OmbrixCommand, HelpVersionAndUsage) {
+  const CommandRun help = run_in_fresh_directory(ombrix_command + " --help", {});
+  EXPECT_TRUE(help.out.starts_with("Usage: ombrix [OPTION]... PROGRAM [ARGS]...\n")) << help.out;
+  EXPECT_EQ(help.code, 0);
+  const CommandRun version = run_in_fresh_directory(ombrix_command + " --version", {});
+  EXPECT_EQ(version.out, "ombrix " QALPIK_VERSION "\n");
+  const CommandRun unknown = run_in_fresh_directory(ombrix_command + " --frobnicate prog.rexx", {});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(unknown.err.starts_with("ombrix: unknown option --frobnicate\n")) << unknown.err;
+  const CommandRun no_program = run_in_fresh_directory(ombrix_command, {});
+  EXPECT_EQ(no_program.code, 2);
+  EXPECT_TRUE(no_program.err.starts_with("Usage: ombrix")) << no_program.err;
+}
+
+TEST(OmbrixCommand, ProgramThatCannotBeRead) {
+  const CommandRun run = run_in_fresh_directory(ombrix_command + " missing.rexx", {});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.err,
+            "Error 3 running \"missing.rexx\": Failure during initialization\n"
+            "Error 3: Program \"missing.rexx\" cannot be read\n");
+}
+
+// The demo, run as README's first command runs it: ombrix finds the packages beside itself.
+TEST(Demo, TranscriptMatchesTheGoldenOne) {
+  const CommandRun run = run_in_fresh_directory(
+      "env -u OMBRIX_PATH " + ombrix_command + " '" QALPIK_SOURCE_DIR "/examples/demo.rexx'", {});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(masked_build_stamps(run.out),
+            file_text(QALPIK_SOURCE_DIR "/tests/golden/demo.transcript"));
+}
+
+}  // namespace
+}  // namespace qalpik_test
