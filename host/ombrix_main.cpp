@@ -2,8 +2,10 @@
 // external function packages it registers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,38 @@ void add_directories_beside_executable(ombrix::Host &host) {
   directory.erase(directory.rfind('/'));
   host.add_module_directory(directory);
   host.add_module_directory(directory + "/../" OMBRIX_RELATIVE_LIBDIR);
+}
+
+// OMBRIX_FAULTS makes the host misbehave on purpose, for checking a checker: a comma-
+// separated list of set=NAME:CODE, nth-set=K:CODE, register=NAME:CODE, deregister=NAME:CODE.
+bool inject_faults(ombrix::Host &host, const char *faults) {
+  std::string_view rest = faults == nullptr ? "" : faults;
+  while (!rest.empty()) {
+    const std::string_view fault = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), fault.size() + 1));
+    const auto equals = fault.find('=');
+    const auto colon = fault.rfind(':');
+    if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
+      return false;
+    }
+    const std::string kind(fault.substr(0, equals));
+    const std::string target(fault.substr(equals + 1, colon - equals - 1));
+    const unsigned long code =
+        std::strtoul(std::string(fault.substr(colon + 1)).c_str(), nullptr, 10);
+    if (kind == "set") {
+      host.fail_sets_of(target, static_cast<unsigned char>(code));
+    } else if (kind == "nth-set") {
+      host.fail_nth_set(static_cast<unsigned>(std::strtoul(target.c_str(), nullptr, 10)),
+                        static_cast<unsigned char>(code));
+    } else if (kind == "register") {
+      host.answer_registration(target, static_cast<std::uint32_t>(code));
+    } else if (kind == "deregister") {
+      host.answer_deregistration(target, static_cast<std::uint32_t>(code));
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool read_program(const std::string &path, std::string &text) {
@@ -105,6 +139,10 @@ int main(int argc, char **argv) {
                   ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
   }
   add_directories_beside_executable(host);
+  if (!inject_faults(host, std::getenv("OMBRIX_FAULTS"))) {
+    std::fprintf(stderr, "ombrix: OMBRIX_FAULTS is not a list of KIND=TARGET:CODE\n");
+    return 2;
+  }
   try {
     const ombrix::rexx::Program program = ombrix::rexx::parse(source);
     ombrix::rexx::Interpreter interpreter(host, argument, limits);

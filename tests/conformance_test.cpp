@@ -1,0 +1,121 @@
+// The host conformance kit, run against ombrix: it passes on the real host and names the
+// faults of a broken one, and nothing else.
+#include <gtest/gtest.h>
+
+#include "support/case_names.hpp"
+#include "support/run_ombrix.hpp"
+
+namespace qalpik_test {
+namespace {
+
+using qalpik_test::PrintTo;
+
+struct HostCase {
+  const char *label;
+  std::string environment;  // settings before the command
+  std::string options;      // ombrix's options
+  std::string report;       // check-host's report after its first line
+  int code;
+};
+
+class ConformanceKit : public ::testing::TestWithParam<HostCase> {};
+
+std::string after_first_line(const std::string &text) {
+  const auto end = text.find('\n');
+  return end == std::string::npos ? "" : text.substr(end + 1);
+}
+
+TEST_P(ConformanceKit, ReportsExactlyTheHostsFaults) {
+  const HostCase &c = GetParam();
+  const CommandRun run =
+      run_in_fresh_directory(c.environment + " '" QALPIK_SOURCE_DIR "/conformance/check-host' " +
+                                 ombrix_command + " " + c.options,
+                             {});
+  EXPECT_EQ(after_first_line(run.out), c.report);
+  EXPECT_EQ(run.code, c.code);
+}
+
+const std::string built_packages = "QALPIK_LIBDIR='" QALPIK_MODULE_DIR "'";
+const std::string exposed_packages = "QALPIK_LIBDIR='" EXPOSED_PACKAGES_DIR "'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ConformanceKit,
+    ::testing::Values(
+        HostCase{"ombrix passes", built_packages, "",
+                 "check-host: every line matches host-check.expected\n", 0},
+        HostCase{"packages exporting everything still pass when loaded with local symbols",
+                 exposed_packages, "", "check-host: every line matches host-check.expected\n", 0},
+        HostCase{"the pool failing one SET",
+                 built_packages + " OMBRIX_FAULTS=set=TEST1FUNCTION1.2:16", "",
+                 "line 16: unexpected \"qalpik1(Test1Function1): Error setting variable for Arg: 2 "
+                 "<abc.2>\"\n"
+                 "         the host refused a stem variable: RexxVariablePool answered more than 1 "
+                 "to a SET\n"
+                 "line 18: expected \"PASS stem-mixed-case\"\n"
+                 "         seen     \"FAIL stem-mixed-case: TEST1FUNCTION1.0 to .2 hold \"2 "
+                 "Test1Function1 TEST1FUNCTION1.2\"\"\n"
+                 "         the program's own check failed: stem-mixed-case: TEST1FUNCTION1.0 to "
+                 ".2 hold \"2 Test1Function1 TEST1FUNCTION1.2\"\n"
+                 "line 55: expected \"20 passed, 0 failed\"\n"
+                 "         seen     \"19 passed, 1 failed\"\n"
+                 "         the program's own count of its checks\n"
+                 "check-host: the host does not behave as expected\n",
+                 1},
+        HostCase{"the pool failing the SET of a stem count",
+                 built_packages + " OMBRIX_FAULTS=set=TEST1FUNCTION1.0:8", "",
+                 "line 16: unexpected \"qalpik1(Test1Function1): Error setting stem index.\"\n"
+                 "         the host refused NAME.0: RexxVariablePool answered more than 1 to its "
+                 "SET\n"
+                 "line 18: expected \"PASS stem-mixed-case\"\n"
+                 "         seen     \"FAIL stem-mixed-case: TEST1FUNCTION1.0 to .2 hold "
+                 "\"TEST1FUNCTION1.0 Test1Function1 abc\"\"\n"
+                 "         the program's own check failed: stem-mixed-case: TEST1FUNCTION1.0 to "
+                 ".2 hold \"TEST1FUNCTION1.0 Test1Function1 abc\"\n"
+                 "line 39: unexpected \"qalpik1(Test1Function1): Error setting stem index.\"\n"
+                 "         the host refused NAME.0: RexxVariablePool answered more than 1 to its "
+                 "SET\n"
+                 "line 42: expected \"PASS no-arguments\"\n"
+                 "         seen     \"FAIL no-arguments: result \"0\", TEST1FUNCTION1.0 "
+                 "\"TEST1FUNCTION1.0\"\"\n"
+                 "         the program's own check failed: no-arguments: result \"0\", "
+                 "TEST1FUNCTION1.0 \"TEST1FUNCTION1.0\"\n"
+                 "line 45: unexpected \"qalpik1(Test1Function1): Error setting stem index.\"\n"
+                 "         the host refused NAME.0: RexxVariablePool answered more than 1 to its "
+                 "SET\n"
+                 "line 57: expected \"20 passed, 0 failed\"\n"
+                 "         seen     \"18 passed, 2 failed\"\n"
+                 "         the program's own count of its checks\n"
+                 "check-host: the host does not behave as expected\n",
+                 1},
+        HostCase{"global symbols with packages that export everything", exposed_packages,
+                 "--global",
+                 "line 47: expected \"   qalpik2(global): *** Mismatch of parameters: "
+                 "Test1Function1 is NOT expected: Test2Function1 ***\"\n"
+                 "         seen     \"qalpik1(global): *** Mismatch of parameters: Test1Function1 "
+                 "is NOT expected: Test2Function1 ***\"\n"
+                 "         the other package's global_show_parameter answered: the host's loader "
+                 "mixes the two modules' symbols\n"
+                 "check-host: the host does not behave as expected\n",
+                 1},
+        HostCase{"an interpreter that stops", built_packages, "--max-clauses 10",
+                 "line 3: expected \"PASS rxfuncadd-qalpik2\"\n"
+                 "         the output ended early: the interpreter stopped before it\n"
+                 "the interpreter wrote to standard error:\n"
+                 "  Error 5 running \"" QALPIK_SOURCE_DIR
+                 "/conformance/host-check.rexx\", line 13: System resources exhausted\n"
+                 "  Error 5: More than 10 clauses executed; a loop that never ends?\n"
+                 "check-host: the host does not behave as expected\n",
+                 1}),
+    LabelName());
+
+TEST(ConformanceKit, RefusesWithoutBuiltPackages) {
+  const CommandRun run = run_in_fresh_directory(
+      "QALPIK_LIBDIR=/nonexistent '" QALPIK_SOURCE_DIR "/conformance/check-host'", {});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("libqalpik1.so and libqalpik2.so are not in /nonexistent"),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace qalpik_test
