@@ -55,18 +55,6 @@ bool belongs_to(void *symbol, void *module) {
 
 thread_local VariablePool *current_pool = nullptr;
 
-// Makes a program's variables the ones the pool serves on this thread for one call.
-class CurrentPool {
- public:
-  explicit CurrentPool(VariablePool &pool) : saved_(current_pool) { current_pool = &pool; }
-  ~CurrentPool() { current_pool = saved_; }
-  CurrentPool(const CurrentPool &) = delete;
-  CurrentPool &operator=(const CurrentPool &) = delete;
-
- private:
-  VariablePool *saved_;
-};
-
 struct Registration {
   std::string module;
   std::string entry;
@@ -78,12 +66,20 @@ using Answers = std::map<std::string, Code, std::less<>>;
 
 }  // namespace
 
+ActiveVariables::ActiveVariables(VariablePool &pool) : saved_(current_pool) {
+  current_pool = &pool;
+}
+ActiveVariables::~ActiveVariables() {
+  current_pool = saved_;
+}
+
 struct Host::State {
   mutable std::mutex mutex;
   std::map<std::string, Registration, std::less<>> functions;  // by upper-cased name
   std::map<std::string, void *, std::less<>> modules;          // by module name
   LoadScope scope = LoadScope::local;
   std::vector<std::string> directories;
+  bool loader_search = true;
 
   std::atomic<bool> faults_armed{false};
   unsigned sets_seen = 0;
@@ -113,7 +109,7 @@ void *Host::State::load_module(const std::string &module) {
       break;
     }
   }
-  if (handle == nullptr) handle = dlopen(file.c_str(), flags);
+  if (handle == nullptr && loader_search) handle = dlopen(file.c_str(), flags);
   if (handle != nullptr) modules.emplace(module, handle);
   return handle;
 }
@@ -215,7 +211,7 @@ CallResult Host::call(VariablePool &variables, std::string_view name,
   char buffer[RXAUTOBUFLEN];
   RXSTRING retstr{sizeof buffer, buffer};
   {
-    CurrentPool current(variables);
+    ActiveVariables current(variables);
     result.return_code = handler(invoked.c_str(), argv.size(), argv.empty() ? nullptr : argv.data(),
                                  "SESSION", &retstr);
   }
@@ -236,6 +232,11 @@ void Host::set_load_scope(LoadScope scope) {
 void Host::add_module_directory(std::string directory) {
   std::lock_guard lock(state_->mutex);
   state_->directories.push_back(std::move(directory));
+}
+
+void Host::use_loader_search(bool use) {
+  std::lock_guard lock(state_->mutex);
+  state_->loader_search = use;
 }
 
 void Host::fail_nth_set(unsigned nth, unsigned char code) {

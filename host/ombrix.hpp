@@ -29,6 +29,8 @@ class OMBRIX_API VariablePool {
   // Drops the variables whose names begin with prefix, as dropping a stem does.
   void drop_prefixed(std::string_view prefix);
   const std::map<std::string, std::string, std::less<>> &variables() const { return values_; }
+  // What the names and values take together, in bytes.
+  std::size_t bytes() const { return bytes_; }
 
   // The NEXTV walk: the variable after the last one returned; any other request restarts it.
   const std::pair<const std::string, std::string> *next_in_walk();
@@ -37,6 +39,20 @@ class OMBRIX_API VariablePool {
  private:
   std::map<std::string, std::string, std::less<>> values_;
   std::optional<std::string> walk_after_;
+  std::size_t bytes_ = 0;
+};
+
+// Makes a program's variables the ones RexxVariablePool serves on this thread while it
+// lives, as during an external call: for hosts that call a package's entry points directly.
+class OMBRIX_API ActiveVariables {
+ public:
+  explicit ActiveVariables(VariablePool &pool);
+  ~ActiveVariables();
+  ActiveVariables(const ActiveVariables &) = delete;
+  ActiveVariables &operator=(const ActiveVariables &) = delete;
+
+ private:
+  VariablePool *saved_;
 };
 
 // Whether a name is a valid upper-case REXX symbol, as the pool demands of its callers.
@@ -73,6 +89,8 @@ class OMBRIX_API Host {
   void set_load_scope(LoadScope scope);
   // Searched after OMBRIX_PATH and before the loader's default.
   void add_module_directory(std::string directory);
+  // Without the loader's default search, only the named directories provide modules.
+  void use_loader_search(bool use);
 
   // Fault injection: a failed request sets no variable and answers with code.
   void fail_nth_set(unsigned nth, unsigned char code);  // counting SETs from 1 from now on

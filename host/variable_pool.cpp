@@ -9,10 +9,12 @@ namespace ombrix {
 unsigned char VariablePool::set(std::string_view name, std::string_view value) {
   auto found = values_.find(name);
   if (found != values_.end()) {
+    bytes_ = bytes_ - found->second.size() + value.size();
     found->second.assign(value);
     return RXSHV_OK;
   }
   values_.emplace(std::string(name), std::string(value));
+  bytes_ += name.size() + value.size();
   return RXSHV_NEWV;
 }
 
@@ -25,6 +27,7 @@ bool VariablePool::drop(std::string_view name) {
   auto found = values_.find(name);
   if (found == values_.end()) return false;
   if (walk_after_ && *walk_after_ == name) walk_after_.reset();
+  bytes_ -= found->first.size() + found->second.size();
   values_.erase(found);
   return true;
 }
@@ -32,7 +35,10 @@ bool VariablePool::drop(std::string_view name) {
 void VariablePool::drop_prefixed(std::string_view prefix) {
   auto first = values_.lower_bound(prefix);
   auto last = first;
-  while (last != values_.end() && last->first.starts_with(prefix)) ++last;
+  while (last != values_.end() && last->first.starts_with(prefix)) {
+    bytes_ -= last->first.size() + last->second.size();
+    ++last;
+  }
   values_.erase(first, last);
   walk_after_.reset();
 }

@@ -191,9 +191,14 @@ void Interpreter::assign(const SymbolRef &target, std::string value, int line) {
     // Assigning to a stem gives every compound of it this value.
     variables_.drop_prefixed(target.name);
     variables_.set(target.name, value);
-    return;
+  } else {
+    variables_.set(variable_name(target), value);
   }
-  variables_.set(variable_name(target), value);
+  if (variables_.bytes() > limits_.variable_bytes) {
+    throw RexxError(5, line,
+                    "Variables holding more than " + std::to_string(limits_.variable_bytes) +
+                        " bytes");
+  }
 }
 
 std::string Interpreter::variable_name(const SymbolRef &symbol) {

@@ -15,6 +15,7 @@ struct Limits {
   std::uint64_t clauses = 100'000'000;  // clauses executed, so no loop runs forever
   std::size_t string_length = 16 * 1024 * 1024;
   std::size_t variables = 1'000'000;
+  std::size_t variable_bytes = std::size_t{1} << 30;
 };
 
 class Interpreter {
