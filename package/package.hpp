@@ -14,6 +14,12 @@
 
 #define QALPIK_EXPORT __attribute__((visibility("default")))
 
+// The build stamp: the compilation's own date and time unless the build fixes them.
+#ifndef QALPIK_BUILD_DATE
+#define QALPIK_BUILD_DATE __DATE__
+#define QALPIK_BUILD_TIME __TIME__
+#endif
+
 namespace qalpik {
 
 // The longest message text is 81 characters; bounding a host text adds two ("%s" -> "%.*s").

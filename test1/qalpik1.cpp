@@ -20,8 +20,8 @@ constexpr qalpik::PackageIdentity package1{
         qalpik::check_texts("%s(global): *** No parameters passed ***\n",
                             "%s(global): *** Mismatch of parameters: %s is NOT expected: %s ***\n"),
     .build_line = qalpik::build_line_format("%s built %s %s\n"),
-    .build_date = __DATE__,
-    .build_time = __TIME__,
+    .build_date = QALPIK_BUILD_DATE,
+    .build_time = QALPIK_BUILD_TIME,
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the host process, and the libraries it needs.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/build_files.hpp"
 #include "support/case_names.hpp"
 #include "support/elf_symbols.hpp"
@@ -49,7 +51,10 @@ TEST_P(BuiltPackages, CarryTheirDescriptionInAReadOnlySection) {
   const BuiltPackage &package = GetParam();
   const std::string dump =
       command_output(std::string(READELF_COMMAND) + " -p .description '" + package.path + "'");
-  EXPECT_NE(dump.find(std::string("]  ") + package.description + "\n"), std::string::npos) << dump;
+  // binutils and LLVM's readelf both print the string after its offset in brackets.
+  EXPECT_TRUE(
+      std::regex_search(dump, std::regex(std::string("\\] +") + package.description + "\n")))
+      << dump;
   std::istringstream sections(
       command_output(std::string(READELF_COMMAND) + " -S -W '" + package.path + "'"));
   std::string header;
@@ -62,7 +67,10 @@ TEST_P(BuiltPackages, CarryTheirDescriptionInAReadOnlySection) {
 
 bool is_runtime_symbol(const DynamicSymbol &symbol) {
   // Versioned symbols come from the C and C++ runtimes; the weak unversioned ones are the
-  // runtime's optional hooks.
+  // runtime's optional hooks; a sanitizer build adds its runtime's entry points.
+  for (const char *sanitizer : {"__asan_", "__ubsan_", "__tsan_", "__sanitizer_", "__lsan_"}) {
+    if (symbol.name.starts_with(sanitizer)) return true;
+  }
   return symbol.name.find('@') != std::string::npos || symbol.kind == 'w';
 }
 

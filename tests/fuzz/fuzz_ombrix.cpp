@@ -1,0 +1,50 @@
+// libFuzzer target: ombrix on arbitrary program text. No crash and no hang: loops, nesting
+// and memory are bounded by limits that report an error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ombrix.hpp"
+#include "rexx/error.hpp"
+#include "rexx/interpreter.hpp"
+#include "rexx/parser.hpp"
+
+namespace {
+
+ombrix::Host &prepared_host() {
+  static ombrix::Host &host = []() -> ombrix::Host & {
+    // What programs say is not looked at; it only must not fill the disk.
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    ombrix::Host &h = ombrix::Host::instance();
+    h.add_module_directory(QALPIK_MODULE_DIR);
+    // Only our packages: an arbitrary library's function called as a REXX one would crash
+    // any host.
+    h.use_loader_search(false);
+    return h;
+  }();
+  return host;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  ombrix::Host &host = prepared_host();
+  host.reset();
+  ombrix::rexx::Limits limits;
+  limits.clauses = 20'000;
+  limits.string_length = 64 * 1024;
+  limits.variables = 1'000;
+  limits.variable_bytes = 16 * 1024 * 1024;
+  try {
+    const ombrix::rexx::Program program =
+        ombrix::rexx::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    ombrix::rexx::Interpreter interpreter(host, std::string("fuzz"), limits);
+    interpreter.run(program);
+  } catch (const ombrix::rexx::RexxError &) {
+    // An error message is a proper end.
+  }
+  return 0;
+}
