@@ -19,7 +19,10 @@ class StdoutCapture {
     if (saved_ < 0 || file_ < 0) throw std::runtime_error("cannot capture stdout");
     dup2(file_, STDOUT_FILENO);
   }
-  ~StdoutCapture() { restore(); }
+  ~StdoutCapture() {
+    restore();
+    close(file_);
+  }
   StdoutCapture(const StdoutCapture &) = delete;
   StdoutCapture &operator=(const StdoutCapture &) = delete;
 
