@@ -104,7 +104,9 @@ void *Host::State::load_module(const std::string &module) {
   search.insert(search.end(), directories.begin(), directories.end());
   void *handle = nullptr;
   for (const std::string &directory : search) {
-    const std::string path = directory + "/" + file;
+    std::string path = directory;
+    path += '/';
+    path += file;
     if (access(path.c_str(), F_OK) == 0 && (handle = dlopen(path.c_str(), flags)) != nullptr) {
       break;
     }
@@ -253,12 +255,12 @@ void Host::fail_sets_of(std::string name, unsigned char code) {
   state_->rearm_faults();
 }
 
-void Host::answer_registration(std::string name, std::uint32_t code) {
+void Host::answer_registration(std::string_view name, std::uint32_t code) {
   std::lock_guard lock(state_->mutex);
   state_->registration_answers[upper_cased(name)] = code;
 }
 
-void Host::answer_deregistration(std::string name, std::uint32_t code) {
+void Host::answer_deregistration(std::string_view name, std::uint32_t code) {
   std::lock_guard lock(state_->mutex);
   state_->deregistration_answers[upper_cased(name)] = code;
 }

@@ -95,8 +95,8 @@ class OMBRIX_API Host {
   // Fault injection: a failed request sets no variable and answers with code.
   void fail_nth_set(unsigned nth, unsigned char code);  // counting SETs from 1 from now on
   void fail_sets_of(std::string name, unsigned char code);
-  void answer_registration(std::string name, std::uint32_t code);
-  void answer_deregistration(std::string name, std::uint32_t code);
+  void answer_registration(std::string_view name, std::uint32_t code);
+  void answer_deregistration(std::string_view name, std::uint32_t code);
   void clear_faults();
 
   // Forgets every registration and fault; loaded modules stay, as running code may be theirs.

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Widths follow the pointer size, as the 64-bit SAA hosts on Linux declare them; a 32-bit
-// build gets the classic 32-bit layout with the same field order.
+// build gets the classic 32-bit layout with the same field order. On 64-bit Windows the
+// counts are pointer-wide too (std::size_t is 64 bits there), as on LP64.
 struct RXSTRING {
   std::size_t strlength;
   char *strptr;
@@ -76,9 +77,14 @@ inline constexpr std::size_t RXAUTOBUFLEN = 256;
 using RexxFunctionHandler = std::size_t(const char *name, std::size_t argc, RXSTRING *argv,
                                         const char *queuename, RXSTRING *retstr);
 
-// The host services stay undefined in a package and bind to whichever host process loads it,
-// so they must keep default visibility even where everything else is hidden.
+// On ELF the host services stay undefined in a package and bind to whichever host process
+// loads it, so they keep default visibility even where everything else is hidden. A Windows
+// package imports them from the host's library.
+#if defined(_WIN32)
+#define OMBRIX_HOST_SERVICE __declspec(dllimport)
+#else
 #define OMBRIX_HOST_SERVICE __attribute__((visibility("default")))
+#endif
 
 // Real hosts return a 32-bit int or a pointer-wide unsigned; the low 32 bits mean the same
 // in both, so that is all a caller takes.

@@ -12,7 +12,12 @@
 
 #include "host_interface.hpp"
 
+// Windows builds export through the module-definition file, by ordinal.
+#if defined(_WIN32)
+#define QALPIK_EXPORT
+#else
 #define QALPIK_EXPORT __attribute__((visibility("default")))
+#endif
 
 // The build stamp: the compilation's own date and time unless the build fixes them.
 #ifndef QALPIK_BUILD_DATE
@@ -267,11 +272,16 @@ std::size_t drop_functions(const FunctionEntry *table, RXSTRING *retstr) noexcep
 }  // namespace
 }  // namespace qalpik
 
-// Readable with "readelf -p .description libNAME.so": ELF has no description field.
+// Readable with "readelf -p .description libNAME.so": ELF has no description field. A
+// Windows module carries it in its module-definition file.
+#if !defined(__ELF__)
+#define QALPIK_MODULE_DESCRIPTION(text)
+#else
 #define QALPIK_MODULE_DESCRIPTION(text)                                                   \
   namespace {                                                                             \
   [[gnu::section(".description"), gnu::used]] constexpr char module_description[] = text; \
   }
+#endif
 
 // Defines a package's four entry points, its two self-check copies and its function table.
 // PREFIX is Test1 or Test2; PACKAGE names the package's constexpr PackageIdentity.

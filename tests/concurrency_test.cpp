@@ -35,6 +35,7 @@ TEST(Concurrency, LinesStayWholeAndVariablesStayApart) {
 
   std::vector<ombrix::VariablePool> pools(threads);
   std::vector<std::thread> workers;
+  workers.reserve(threads);
   StdoutCapture capture;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {

@@ -16,7 +16,8 @@ const char *const test_functions[] = {"Test1Function1", "Test1Function2", "Test2
 
 std::string text_of_length(std::size_t length, char first) {
   std::string text;
-  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(static_cast<std::size_t>(first) + i % 26);
+  for (std::size_t i = 0; i < length; ++i)
+    text += static_cast<char>(static_cast<std::size_t>(first) + i % 26);
   return text;
 }
 
@@ -28,6 +29,7 @@ void call_guarded(const char *entry, const std::string &name,
   ombrix::ActiveVariables active(pool);
   const GuardedText invoked(name, true);
   std::vector<RXSTRING> argv;
+  argv.reserve(arguments.size());
   for (const GuardedText *argument : arguments) argv.push_back(argument->rxstring());
   GuardedBuffer result(result_bytes);
   RXSTRING retstr{result_bytes, result.data()};

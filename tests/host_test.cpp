@@ -155,6 +155,7 @@ TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {
   constexpr int calls = 200;
   std::vector<ombrix::VariablePool> pools(threads);
   std::vector<std::thread> workers;
+  workers.reserve(threads);
   StdoutCapture capture;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {

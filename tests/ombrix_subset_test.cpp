@@ -13,8 +13,8 @@ using qalpik_test::PrintTo;
 struct ProgramCase {
   const char *label;
   std::string program;
-  std::string out;
-  std::string args = "";
+  std::string out{};
+  std::string args{};
 };
 
 class Construct : public ::testing::TestWithParam<ProgramCase> {};
@@ -120,7 +120,7 @@ struct ErrorCase {
   std::string program;
   std::string err;
   int code;
-  std::string out = "";
+  std::string out{};
 };
 
 class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};

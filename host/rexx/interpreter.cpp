@@ -183,7 +183,7 @@ void Interpreter::say(const Instruction &instruction) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void Interpreter::assign(const SymbolRef &target, std::string value, int line) {
+void Interpreter::assign(const SymbolRef &target, const std::string &value, int line) {
   if (variables_.variables().size() >= limits_.variables) {
     throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
   }
@@ -195,9 +195,9 @@ void Interpreter::assign(const SymbolRef &target, std::string value, int line) {
     variables_.set(variable_name(target), value);
   }
   if (variables_.bytes() > limits_.variable_bytes) {
-    throw RexxError(5, line,
-                    "Variables holding more than " + std::to_string(limits_.variable_bytes) +
-                        " bytes");
+    throw RexxError(
+        5, line,
+        "Variables holding more than " + std::to_string(limits_.variable_bytes) + " bytes");
   }
 }
 
@@ -215,7 +215,7 @@ std::string Interpreter::variable_name(const SymbolRef &symbol) {
 
 std::string Interpreter::value_of(const SymbolRef &symbol) {
   if (symbol.kind == SymbolRef::Kind::constant) return symbol.name;
-  const std::string name = variable_name(symbol);
+  std::string name = variable_name(symbol);
   if (const std::string *value = variables_.find(name)) return *value;
   if (symbol.kind == SymbolRef::Kind::compound) {
     if (const std::string *stem_value = variables_.find(symbol.name)) return *stem_value;

@@ -13,7 +13,7 @@ namespace ombrix::rexx {
 
 struct Limits {
   std::uint64_t clauses = 100'000'000;  // clauses executed, so no loop runs forever
-  std::size_t string_length = 16 * 1024 * 1024;
+  std::size_t string_length = std::size_t{16} * 1024 * 1024;
   std::size_t variables = 1'000'000;
   std::size_t variable_bytes = std::size_t{1} << 30;
 };
@@ -37,7 +37,7 @@ class Interpreter {
   void execute(const Instruction &instruction);
   void count_clause(int line);
   void say(const Instruction &instruction);
-  void assign(const SymbolRef &target, std::string value, int line);
+  void assign(const SymbolRef &target, const std::string &value, int line);
   void call(const Instruction &instruction);
   void do_group(const Instruction &instruction);
   void controlled_loop(const Instruction &instruction);

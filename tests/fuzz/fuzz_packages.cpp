@@ -17,7 +17,7 @@ const char *const functions[] = {"Test1Function1", "Test1Function2", "Test2Funct
                                  "Test2Function2"};
 
 ombrix::Host &prepared_host() {
-  static ombrix::Host &host = [] () -> ombrix::Host & {
+  static ombrix::Host &host = []() -> ombrix::Host & {
     ombrix::Host &h = ombrix::Host::instance();
     h.add_module_directory(QALPIK_MODULE_DIR);
     h.use_loader_search(false);
@@ -64,12 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   host.reset();
   // The invoked name reaches the package as a C string: it ends at its first NUL.
   const std::string invoked = name.substr(0, name.find('\0'));
-  host.register_function(invoked.empty() ? "EMPTY" : invoked, function[4] == '1' ? "qalpik1" : "qalpik2",
-                         function);
+  host.register_function(invoked.empty() ? "EMPTY" : invoked,
+                         function[4] == '1' ? "qalpik1" : "qalpik2", function);
   ombrix::VariablePool pool;
   qalpik_test::StdoutCapture capture;
-  const ombrix::CallResult result =
-      host.call(pool, invoked.empty() ? "EMPTY" : invoked, arguments);
+  const ombrix::CallResult result = host.call(pool, invoked.empty() ? "EMPTY" : invoked, arguments);
   const std::string output = capture.finish();
 
   if (result.status != RXFUNC_OK || result.return_code != 0 || result.value != "0") {

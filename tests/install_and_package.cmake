@@ -1,0 +1,43 @@
+# Builds the project afresh, installs it into a temporary prefix and packs it as a .deb,
+# removes that build tree, then runs the demo from the prefix and from the unpacked .deb:
+# both must print the golden transcript.
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P install_and_package.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+set(build ${WORK_DIR}/build)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(failed)
+    message(FATAL_ERROR "${ARGN} failed:\n${output}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_BUILD_TYPE=Release -DQALPIK_BUILD_TESTS=OFF)
+run(${CMAKE_COMMAND} --build ${build} -j 4)
+run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -E chdir ${build} cpack -G DEB -B ${WORK_DIR}/deb)
+file(GLOB deb ${WORK_DIR}/deb/qalpik_*.deb)
+if(NOT deb)
+  message(FATAL_ERROR "cpack made no .deb")
+endif()
+execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends
+                OUTPUT_VARIABLE fields)
+message(STATUS "${deb}:\n${fields}")
+run(dpkg -x ${deb} ${WORK_DIR}/root)
+file(REMOVE_RECURSE ${build})
+
+file(READ ${SOURCE_DIR}/tests/golden/demo.transcript golden)
+foreach(root ${WORK_DIR}/prefix ${WORK_DIR}/root/usr)
+  execute_process(COMMAND env -u OMBRIX_PATH -u LD_LIBRARY_PATH ${root}/bin/ombrix
+                          ${root}/share/doc/qalpik/examples/demo.rexx
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE transcript ERROR_VARIABLE errors)
+  string(REGEX REPLACE " built [A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"
+         " built STAMP\n" transcript "${transcript}")
+  if(failed OR NOT errors STREQUAL "" OR NOT transcript STREQUAL golden)
+    message(FATAL_ERROR "the demo from ${root} differs (exit ${failed}):\n${errors}${transcript}")
+  endif()
+  message(STATUS "the demo runs from ${root} with no build tree")
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
