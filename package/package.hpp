@@ -155,25 +155,81 @@ const char *printable_text(const RXSTRING &text) noexcept {
   return text.strptr == nullptr ? "" : text.strptr;
 }
 
-void upper_case(char *text, std::size_t length) noexcept {
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (std::islower(c)) text[i] = static_cast<char>(std::toupper(c));
-  }
+// "%d" of value, which is also what "%-d" gives; out has room for 11 characters.
+std::size_t decimal_text(char *out, long value) noexcept {
+  char reversed[20];
+  std::size_t count = 0;
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
 }
 
-int set_stem_variable(const char *stem, int index, const char *value,
+// toupper's mapping, which leaves every byte that is not lower case as it is. On glibc it is
+// read from the current locale's table once, not called for every byte.
+class upper_case_table {
+ public:
+#if defined(__GLIBC__)
+  upper_case_table() noexcept : table_(*__ctype_toupper_loc()) {}
+  char operator()(unsigned char c) const noexcept {
+    return static_cast<char>(table_[c]);
+  }
+
+ private:
+  const std::int32_t *table_;
+#else
+  char operator()(unsigned char c) const noexcept {
+    return static_cast<char>(std::toupper(c));
+  }
+#endif
+};
+
+// The variable names of one call, "%s.%-d" of the invoked name and an index, upper-cased.
+// Upper-casing leaves the dot and the digits as they are, so the invoked name is
+// upper-cased once for all of a call's names.
+class StemNames {
+ public:
+  explicit StemNames(const char *stem) noexcept : stem_length_(std::strlen(stem)) {
+    if (stem_length_ >= sizeof name_) return;
+    const upper_case_table upper;
+    for (std::size_t i = 0; i < stem_length_; ++i) {
+      name_[i] = upper(static_cast<unsigned char>(stem[i]));
+    }
+    name_[stem_length_] = '.';
+  }
+
+  // The name for index, or null when it does not fit the buffer with its terminator: a
+  // truncated name would be some other variable's name.
+  const char *name(int index, std::size_t &length) noexcept {
+    char digits[count_text_capacity];
+    const std::size_t digit_count = decimal_text(digits, index);
+    if (stem_length_ + 1 + digit_count >= sizeof name_) return nullptr;
+    std::memcpy(name_ + stem_length_ + 1, digits, digit_count);
+    length = stem_length_ + 1 + digit_count;
+    name_[length] = '\0';
+    return name_;
+  }
+
+ private:
+  std::size_t stem_length_;
+  char name_[variable_name_capacity];
+};
+
+int set_stem_variable(StemNames &names, int index, const char *value,
                       std::size_t value_length) noexcept {
-  char name[variable_name_capacity];
-  const int length = std::snprintf(name, sizeof name, "%s.%-d", stem, index);
-  // A truncated name would be some other variable's name, so it sets nothing.
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return 1;
-  const auto name_length = static_cast<std::size_t>(length);
-  upper_case(name, name_length);
+  std::size_t name_length = 0;
+  const char *name = names.name(index, name_length);
+  if (name == nullptr) return 1;
 
   SHVBLOCK request{};
   request.shvnext = nullptr;
-  request.shvname = {name_length, name};
+  request.shvname = {name_length, const_cast<char *>(name)};
   request.shvnamelen = name_length;
   request.shvvalue = {value_length, const_cast<char *>(value)};
   request.shvvaluelen = value_length;
@@ -191,6 +247,12 @@ void show_parameter(const char *module_name, const CheckTexts &texts, std::size_
   const RXSTRING &argument = argv[0];
   std::size_t length = argument.strptr == nullptr ? 0 : argument.strlength;
   if (length >= sizeof first) length = sizeof first - 1;
+  // The same answer as copying the argument and comparing the copy, without the copy when
+  // it matches: at most length characters, as far as the first NUL.
+  if (std::strlen(expected) <= length && length > 0 &&
+      std::strncmp(expected, argument.strptr, length) == 0) {
+    return;
+  }
   if (length > 0) std::memcpy(first, argument.strptr, length);
   first[length] = '\0';
   if (std::strcmp(expected, first) == 0) return;
@@ -227,19 +289,20 @@ namespace {
 std::size_t run_test_function(const PackageIdentity &package, const FunctionTexts &texts,
                               const char *name, std::size_t argc, RXSTRING *argv,
                               RXSTRING *retstr) noexcept {
+  StemNames names(name);
   for (std::size_t i = 0; i < argc; ++i) {
     const RXSTRING &argument = argv[i];
     const int index = static_cast<int>(i);
     print(texts.arg_line, package.module_name, index, printable_length(argument),
           printable_text(argument));
-    if (set_stem_variable(name, index + 1, argument.strptr, argument.strlength) != 0) {
+    if (set_stem_variable(names, index + 1, argument.strptr, argument.strlength) != 0) {
       print(texts.variable_error_line, package.module_name, index + 1, printable_length(argument),
             printable_text(argument), index + 1);
     }
   }
   char count[count_text_capacity];
-  const int count_length = std::snprintf(count, sizeof count, "%ld", static_cast<long>(argc));
-  if (set_stem_variable(name, 0, count, static_cast<std::size_t>(count_length)) != 0) {
+  const std::size_t count_length = decimal_text(count, static_cast<long>(argc));  // "%ld"
+  if (set_stem_variable(names, 0, count, count_length) != 0) {
     print(texts.stem_index_error_line, package.module_name);
   }
   static_show_parameter(argc, argv, texts.name);

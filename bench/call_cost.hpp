@@ -1,0 +1,155 @@
+// What the benchmarks call: a package's test function as a host calls it, with libombrix
+// serving its variable-pool requests, and a baseline that does only the work the call is
+// required to do (the same lines, the same formats, the same SET requests), without the
+// package.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ombrix.hpp"
+
+namespace qalpik_bench {
+
+struct TestFunction {
+  const char *name;
+  const char *module;
+  // The package's formats, as it prints them: host texts bounded by their length.
+  const char *arg_line;
+  const char *no_parameters_static;
+  const char *no_parameters_global;
+};
+
+inline const TestFunction test1_function1{
+    "Test1Function1", "qalpik1", "%s(Test1Function1): Arg: %d <%.*s>\n",
+    "%s(static): *** No parameters passed ***\n", "%s(global): *** No parameters passed ***\n"};
+inline const TestFunction test2_function2{"Test2Function2", "qalpik2",
+                                          "   %s(Test2Function2): Arg: %d <%.*s>\n",
+                                          "   %s(static): *** No parameters passed ***\n",
+                                          "   %s(global): *** No parameters passed ***\n"};
+
+inline RexxFunctionHandler *entry_point(const char *module, const char *entry) {
+  const std::string path = std::string(QALPIK_MODULE_DIR "/lib") + module + ".so";
+  void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) throw std::runtime_error(dlerror());
+  void *symbol = dlsym(library, entry);
+  if (symbol == nullptr) throw std::runtime_error(std::string("no entry point ") + entry);
+  return reinterpret_cast<RexxFunctionHandler *>(symbol);
+}
+
+// One call's arguments, the function's own name first so that its self-checks stay
+// silent, and the variable names they are stored under.
+class CallSetup {
+ public:
+  CallSetup(const TestFunction &function, std::size_t count) : function_(function) {
+    std::string stem = function.name;
+    for (char &c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < count; ++i) {
+      texts_.push_back(i == 0 ? std::string(function.name) : "argument-" + std::to_string(i));
+      names_.push_back(stem + "." + std::to_string(i + 1));
+    }
+    for (std::string &text : texts_) argv_.push_back({text.size(), text.data()});
+    count_name_ = stem + ".0";
+    count_text_ = std::to_string(count);
+  }
+
+  std::size_t call_package(RexxFunctionHandler *entry) {
+    char result[RXAUTOBUFLEN];
+    RXSTRING retstr{sizeof result, result};
+    return entry(function_.name, argv_.size(), argv_.empty() ? nullptr : argv_.data(), "SESSION",
+                 &retstr);
+  }
+
+  // The mandated work alone: one line and one SET per argument, the SET of NAME.0, and the
+  // self-checks' lines when there are no arguments.
+  void call_baseline() {
+    for (std::size_t i = 0; i < argv_.size(); ++i) {
+      print(function_.arg_line, function_.module, static_cast<int>(i),
+            static_cast<int>(argv_[i].strlength), argv_[i].strptr);
+      set(names_[i], argv_[i].strptr, argv_[i].strlength);
+    }
+    set(count_name_, count_text_.data(), count_text_.size());
+    if (argv_.empty()) {
+      print(function_.no_parameters_static, function_.module);
+      print(function_.no_parameters_global, function_.module);
+    }
+  }
+
+ private:
+  template <typename... Args>
+  static void print(const char *format, Args... args) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::printf(format, args...);
+#pragma GCC diagnostic pop
+  }
+
+  static void set(std::string &name, char *value, std::size_t length) {
+    SHVBLOCK request{};
+    request.shvname = {name.size(), name.data()};
+    request.shvnamelen = name.size();
+    request.shvvalue = {length, value};
+    request.shvvaluelen = length;
+    request.shvcode = RXSHV_SET;
+    RexxVariablePool(&request);
+  }
+
+  const TestFunction &function_;
+  std::vector<std::string> texts_;
+  std::vector<RXSTRING> argv_;
+  std::vector<std::string> names_;
+  std::string count_name_;
+  std::string count_text_;
+};
+
+// A pool of count variables and a spread of existing names to request.
+class FilledPool {
+ public:
+  explicit FilledPool(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      pool_.set("VARIABLE." + std::to_string(i), "value " + std::to_string(i));
+    }
+    // Every 1024th of the pool, in an order that jumps about.
+    for (std::size_t k = 0; k < requests; ++k) {
+      names_.push_back("VARIABLE." + std::to_string((k * 7919 * (count / requests + 1)) % count));
+    }
+  }
+  static constexpr std::size_t requests = 1024;
+
+  ombrix::VariablePool &pool() { return pool_; }
+
+  void set(std::size_t k) {
+    std::string &name = names_[k % requests];
+    char value[] = "new value";
+    SHVBLOCK request{};
+    request.shvname = {name.size(), name.data()};
+    request.shvnamelen = name.size();
+    request.shvvalue = {sizeof value - 1, value};
+    request.shvvaluelen = sizeof value - 1;
+    request.shvcode = RXSHV_SET;
+    RexxVariablePool(&request);
+  }
+
+  void fetch(std::size_t k) {
+    std::string &name = names_[k % requests];
+    char value[64];
+    SHVBLOCK request{};
+    request.shvname = {name.size(), name.data()};
+    request.shvnamelen = name.size();
+    request.shvvalue = {0, value};
+    request.shvvaluelen = sizeof value;
+    request.shvcode = RXSHV_FETCH;
+    RexxVariablePool(&request);
+  }
+
+ private:
+  ombrix::VariablePool pool_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace qalpik_bench
