@@ -155,8 +155,13 @@ const char *printable_text(const RXSTRING &text) noexcept {
   return text.strptr == nullptr ? "" : text.strptr;
 }
 
-// "%d" of value, which is also what "%-d" gives; out has room for 11 characters.
+// "%d" of value, which is also what "%-d" gives; out has room for 11 characters. Indexes
+// and counts are mostly one digit, so that case is direct.
 std::size_t decimal_text(char *out, long value) noexcept {
+  if (value >= 0 && value < 10) {
+    out[0] = static_cast<char>('0' + value);
+    return 1;
+  }
   char reversed[20];
   std::size_t count = 0;
   unsigned long magnitude =
@@ -207,11 +212,16 @@ class StemNames {
   // The name for index, or null when it does not fit the buffer with its terminator: a
   // truncated name would be some other variable's name.
   const char *name(int index, std::size_t &length) noexcept {
-    char digits[count_text_capacity];
-    const std::size_t digit_count = decimal_text(digits, index);
-    if (stem_length_ + 1 + digit_count >= sizeof name_) return nullptr;
-    std::memcpy(name_ + stem_length_ + 1, digits, digit_count);
-    length = stem_length_ + 1 + digit_count;
+    // "NAME." and the longest index, 11 characters, leave room for the terminator.
+    if (stem_length_ + 1 + 11 < sizeof name_) {
+      length = stem_length_ + 1 + decimal_text(name_ + stem_length_ + 1, index);
+    } else {
+      char digits[count_text_capacity];
+      const std::size_t digit_count = decimal_text(digits, index);
+      if (stem_length_ + 1 + digit_count >= sizeof name_) return nullptr;
+      std::memcpy(name_ + stem_length_ + 1, digits, digit_count);
+      length = stem_length_ + 1 + digit_count;
+    }
     name_[length] = '\0';
     return name_;
   }
