@@ -16,8 +16,6 @@
 
 #include "call_cost.hpp"
 
-extern char **environ;
-
 namespace qalpik_bench {
 namespace {
 

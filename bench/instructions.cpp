@@ -28,7 +28,7 @@ namespace {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+static int run(int argc, char **argv) {
   if (argc != 5) {
     std::cerr << "usage: qalpik_instructions KIND FUNCTION COUNT REPEATS\n";
     return 2;
@@ -53,4 +53,13 @@ int main(int argc, char **argv) {
   measured_calls(kind, &call, entry, &filled, repeats);
   std::fflush(stdout);
   return 0;
+}
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &failure) {
+    std::cerr << "qalpik_instructions: " << failure.what() << "\n";
+    return 1;
+  }
 }
