@@ -259,8 +259,7 @@ void show_parameter(const char *module_name, const CheckTexts &texts, std::size_
   if (length >= sizeof first) length = sizeof first - 1;
   // The same answer as copying the argument and comparing the copy, without the copy when
   // it matches: at most length characters, as far as the first NUL.
-  if (std::strlen(expected) <= length && length > 0 &&
-      std::strncmp(expected, argument.strptr, length) == 0) {
+  if (std::strlen(expected) <= length && std::strncmp(expected, argument.strptr, length) == 0) {
     return;
   }
   if (length > 0) std::memcpy(first, argument.strptr, length);
