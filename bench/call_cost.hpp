@@ -33,6 +33,17 @@ inline const TestFunction test2_function2{"Test2Function2", "qalpik2",
                                           "   %s(static): *** No parameters passed ***\n",
                                           "   %s(global): *** No parameters passed ***\n"};
 
+// One SET request through the host, as the packages make it.
+inline void set_variable(std::string &name, char *value, std::size_t length) {
+  SHVBLOCK request{};
+  request.shvname = {name.size(), name.data()};
+  request.shvnamelen = name.size();
+  request.shvvalue = {length, value};
+  request.shvvaluelen = length;
+  request.shvcode = RXSHV_SET;
+  RexxVariablePool(&request);
+}
+
 inline RexxFunctionHandler *entry_point(const char *module, const char *entry) {
   const std::string path = std::string(QALPIK_MODULE_DIR "/lib") + module + ".so";
   void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -71,9 +82,9 @@ class CallSetup {
     for (std::size_t i = 0; i < argv_.size(); ++i) {
       print(function_.arg_line, function_.module, static_cast<int>(i),
             static_cast<int>(argv_[i].strlength), argv_[i].strptr);
-      set(names_[i], argv_[i].strptr, argv_[i].strlength);
+      set_variable(names_[i], argv_[i].strptr, argv_[i].strlength);
     }
-    set(count_name_, count_text_.data(), count_text_.size());
+    set_variable(count_name_, count_text_.data(), count_text_.size());
     if (argv_.empty()) {
       print(function_.no_parameters_static, function_.module);
       print(function_.no_parameters_global, function_.module);
@@ -87,16 +98,6 @@ class CallSetup {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::printf(format, args...);
 #pragma GCC diagnostic pop
-  }
-
-  static void set(std::string &name, char *value, std::size_t length) {
-    SHVBLOCK request{};
-    request.shvname = {name.size(), name.data()};
-    request.shvnamelen = name.size();
-    request.shvvalue = {length, value};
-    request.shvvaluelen = length;
-    request.shvcode = RXSHV_SET;
-    RexxVariablePool(&request);
   }
 
   const TestFunction &function_;
@@ -124,15 +125,8 @@ class FilledPool {
   ombrix::VariablePool &pool() { return pool_; }
 
   void set(std::size_t k) {
-    std::string &name = names_[k % requests];
     char value[] = "new value";
-    SHVBLOCK request{};
-    request.shvname = {name.size(), name.data()};
-    request.shvnamelen = name.size();
-    request.shvvalue = {sizeof value - 1, value};
-    request.shvvaluelen = sizeof value - 1;
-    request.shvcode = RXSHV_SET;
-    RexxVariablePool(&request);
+    set_variable(names_[k % requests], value, sizeof value - 1);
   }
 
   void fetch(std::size_t k) {

@@ -257,14 +257,14 @@ void show_parameter(const char *module_name, const CheckTexts &texts, std::size_
   const RXSTRING &argument = argv[0];
   std::size_t length = argument.strptr == nullptr ? 0 : argument.strlength;
   if (length >= sizeof first) length = sizeof first - 1;
-  // The same answer as copying the argument and comparing the copy, without the copy when
-  // it matches: at most length characters, as far as the first NUL.
+  // The same answer as comparing a copy of the argument's first length characters with
+  // the expected name: the copy can only equal it when it is at least as long. Only a
+  // mismatch, which prints the copy, needs it.
   if (std::strlen(expected) <= length && std::strncmp(expected, argument.strptr, length) == 0) {
     return;
   }
   if (length > 0) std::memcpy(first, argument.strptr, length);
   first[length] = '\0';
-  if (std::strcmp(expected, first) == 0) return;
   print(texts.mismatch, module_name, first, expected);
 }
 

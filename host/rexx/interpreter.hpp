@@ -26,8 +26,6 @@ class Interpreter {
   // The program's exit code. Throws RexxError when the program stops on an error.
   int run(const Program &program);
 
-  VariablePool &variables() { return variables_; }
-
  private:
   struct Exit {
     int code;
