@@ -67,9 +67,20 @@ else do
 end
 
 say '-- an omitted argument'
+/* An omitted argument reaches the package as a null string, which it passes on in its SET.
+   SAA tells a null string from an empty one, and sound hosts read that SET either way: the
+   variable is stored empty, or left uninitialised. Either is accepted and named on a line of
+   its own; an earlier value must not survive. */
+drop test1function2.
+test1function2.2 = 'earlier'
 r = Test1Function2('Test1Function2', , 'c')
-if test1function2.0 == 3 & test1function2.2 == '' & test1function2.3 == 'c' then do
-  passed = passed + 1; say 'PASS omitted-argument'; end
+s = test1function2.0 test1function2.1 test1function2.3
+if s == '3 Test1Function2 c' & test1function2.2 == '' then do
+  passed = passed + 1; say 'PASS omitted-argument'; say 'VARIANT omitted-argument: stored empty'
+end
+else if s == '3 Test1Function2 c' & test1function2.2 == 'TEST1FUNCTION2.2' then do
+  passed = passed + 1; say 'PASS omitted-argument'; say 'VARIANT omitted-argument: left unset'
+end
 else do
   failed = failed + 1
   say 'FAIL omitted-argument: TEST1FUNCTION2.0 to .3 hold "'test1function2.0,
@@ -89,6 +100,28 @@ r = Test1Function1('Test2Function1') Test2Function1('Test1Function1')
 q = RxFuncQuery('Test1Function1') RxFuncQuery('Test2Function1')
 if r == '0 0' & q == '0 0' then do; passed = passed + 1; say 'PASS side-by-side'; end
 else do; failed = failed + 1; say 'FAIL side-by-side: results "'r'", RXFUNCQUERY "'q'"'; end
+
+say '-- a module and an entry point that cannot be found'
+/* Sound hosts look for them at RXFUNCADD, answering 40 or 50 and registering nothing, or
+   register the name and refuse the first call; check-host checks that call with
+   missing-call.rexx, since the error it raises stops the program. */
+m = RxFuncAdd('QalpikNoModule', 'qalpik9', 'Test9Function1')
+e = RxFuncAdd('QalpikNoEntry', 'qalpik1', 'Test1Function9')
+q = RxFuncQuery('QalpikNoModule') RxFuncQuery('QalpikNoEntry')
+if m e q == '40 50 1 1' then do
+  passed = passed + 1; say 'PASS missing-routine'
+  say 'VARIANT missing-routine: refused at registration'
+end
+else if m e q == '0 0 0 0' then do
+  passed = passed + 1; say 'PASS missing-routine'
+  say 'VARIANT missing-routine: refused at the first call'
+  call RxFuncDrop 'QalpikNoModule'
+  call RxFuncDrop 'QalpikNoEntry'
+end
+else do
+  failed = failed + 1
+  say 'FAIL missing-routine: RXFUNCADD gave "'m e'", RXFUNCQUERY "'q'"'
+end
 
 say '-- dropping and loading again'
 r = Test1DropFuncs() Test2DropFuncs()

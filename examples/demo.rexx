@@ -75,9 +75,11 @@ say '== Package 1, Function2 with a matching first argument and an omitted one'
 drop test1function2.
 say 'Result:' Test1Function2('Test1Function2', , 'z')
 say 'TEST1FUNCTION2.0 =' test1function2.0
-do i = 1 to test1function2.0
-  say 'TEST1FUNCTION2.'i '= "'test1function2.i'"'
-end
+/* The omitted argument reaches the package as a null string, which it passes on in its SET
+   of TEST1FUNCTION2.2; sound hosts store that variable empty or leave it uninitialised, so
+   the demo shows only the entries that are the same under every host. */
+say 'TEST1FUNCTION2.1 = "'test1function2.1'"'
+say 'TEST1FUNCTION2.3 = "'test1function2.3'"'
 
 say
 say '== Package 2, Function1 with no arguments'

@@ -78,6 +78,8 @@ struct Host::State {
   std::map<std::string, Registration, std::less<>> functions;  // by upper-cased name
   std::map<std::string, void *, std::less<>> modules;          // by module name
   LoadScope scope = LoadScope::local;
+  std::atomic<NullValueSet> null_value{NullValueSet::store_empty};
+  RegistrationCheck registration_check = RegistrationCheck::at_first_call;
   std::vector<std::string> directories;
   bool loader_search = true;
 
@@ -158,7 +160,11 @@ std::uint32_t Host::register_function(std::string_view name, std::string_view mo
   }
   if (key.empty()) return RXFUNC_NOTREG;
   if (state_->functions.contains(key)) return RXFUNC_DEFINED;
-  state_->functions.emplace(std::move(key), Registration{std::string(module), std::string(entry)});
+  Registration registration{std::string(module), std::string(entry)};
+  if (state_->registration_check == RegistrationCheck::at_registration) {
+    if (const std::uint32_t found = state_->resolve(registration); found != RXFUNC_OK) return found;
+  }
+  state_->functions.emplace(std::move(key), std::move(registration));
   return RXFUNC_OK;
 }
 
@@ -231,6 +237,16 @@ void Host::set_load_scope(LoadScope scope) {
   state_->scope = scope;
 }
 
+void Host::set_null_value_set(NullValueSet reading) {
+  std::lock_guard lock(state_->mutex);
+  state_->null_value = reading;
+}
+
+void Host::set_registration_check(RegistrationCheck check) {
+  std::lock_guard lock(state_->mutex);
+  state_->registration_check = check;
+}
+
 void Host::add_module_directory(std::string directory) {
   std::lock_guard lock(state_->mutex);
   state_->directories.push_back(std::move(directory));
@@ -288,7 +304,7 @@ std::uint32_t Host::serve_variable_pool(SHVBLOCK *request) {
   for (SHVBLOCK *block = request; block != nullptr; block = block->shvnext) {
     if (block->shvcode == RXSHV_SET) {
       const unsigned char injected = state_->injected_set_failure(detail::set_name(*block));
-      block->shvret = detail::serve_set(*pool, *block, injected);
+      block->shvret = detail::serve_set(*pool, *block, injected, state_->null_value);
     } else {
       block->shvret = detail::serve_other(*pool, *block);
     }

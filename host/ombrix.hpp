@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,16 +19,25 @@
 
 namespace ombrix {
 
-// One program's variables: names as the pool sees them (simple, or a compound's derived
-// name), values as byte strings.
+// One program's variables: simple variables and compounds by their derived names ("S.1",
+// and "S." for a compound whose tail is empty), values as byte strings; and the values of
+// stems, which every compound of the stem takes until it is set or dropped itself.
 class OMBRIX_API VariablePool {
  public:
   // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise.
   unsigned char set(std::string_view name, std::string_view value);
+  // A simple or compound variable's own value, or none.
   const std::string *find(std::string_view name) const;
   bool drop(std::string_view name);
-  // Drops the variables whose names begin with prefix, as dropping a stem does.
-  void drop_prefixed(std::string_view prefix);
+
+  // Assigning to a stem gives every compound of it this value; dropping a stem drops them all.
+  void set_stem(std::string_view stem, std::string_view value);
+  void drop_stem(std::string_view stem);
+  const std::string *stem_value(std::string_view stem) const;
+  // A compound's value: its own, else its stem's unless it was dropped after the stem was
+  // assigned, which leaves it uninitialised.
+  const std::string *compound_value(std::string_view name, std::string_view stem) const;
+
   const std::map<std::string, std::string, std::less<>> &variables() const { return values_; }
   // What the names and values take together, in bytes.
   std::size_t bytes() const { return bytes_; }
@@ -37,7 +47,16 @@ class OMBRIX_API VariablePool {
   void restart_walk() { walk_after_.reset(); }
 
  private:
+  struct Stem {
+    std::string value;
+    // Compounds dropped since the stem was assigned: they no longer take its value.
+    std::set<std::string, std::less<>> dropped;
+  };
+
+  Stem *assigned_stem_of(std::string_view name);
+
   std::map<std::string, std::string, std::less<>> values_;
+  std::map<std::string, Stem, std::less<>> stems_;
   std::optional<std::string> walk_after_;
   std::size_t bytes_ = 0;
 };
@@ -71,6 +90,15 @@ struct CallResult {
 
 enum class LoadScope { local, global };
 
+// Where sound SAA hosts differ, the reading this host takes.
+// A SET whose value pointer is null (an omitted argument passed on as received): stored as
+// the empty string, or taken as no value, which leaves the variable uninitialised.
+enum class NullValueSet { store_empty, leave_unset };
+// A registration whose module or entry point cannot be found: registered all the same and
+// refused at the first call, or refused at registration with RXFUNC_MODNOTFND or
+// RXFUNC_ENTNOTFND.
+enum class RegistrationCheck { at_first_call, at_registration };
+
 class OMBRIX_API Host {
  public:
   // The process's host, behind the SAA services.
@@ -87,6 +115,8 @@ class OMBRIX_API Host {
 
   // Modules load with RTLD_NOW and this scope; some hosts make every symbol global.
   void set_load_scope(LoadScope scope);
+  void set_null_value_set(NullValueSet reading);
+  void set_registration_check(RegistrationCheck check);
   // Searched after OMBRIX_PATH and before the loader's default.
   void add_module_directory(std::string directory);
   // Without the loader's default search, only the named directories provide modules.

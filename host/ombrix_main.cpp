@@ -31,7 +31,10 @@ constexpr const char *usage =
     "  --version         show the version and exit\n"
     "\n"
     "Packages are found as libMODULE.so in the directories of OMBRIX_PATH (separated by\n"
-    "colons), then beside ombrix and in its library directory, then by the loader.\n";
+    "colons), then beside ombrix and in its library directory, then by the loader.\n"
+    "OMBRIX_VARIANTS chooses the host's reading where SAA hosts differ: null-value=empty\n"
+    "or unset (a SET without a value), missing-routine=at-call or at-registration (when a\n"
+    "registered function's module and entry point are looked for).\n";
 
 // Where the packages lie relative to ombrix itself, in the build tree and once installed.
 void add_directories_beside_executable(ombrix::Host &host) {
@@ -71,6 +74,33 @@ bool inject_faults(ombrix::Host &host, const char *faults) {
     } else if (kind == "deregister") {
       host.answer_deregistration(target, static_cast<std::uint32_t>(code));
     } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// OMBRIX_VARIANTS makes the host take the other reading where sound SAA hosts differ, so that
+// a checker can be run against each: a comma-separated list of null-value=empty|unset and
+// missing-routine=at-call|at-registration.
+bool choose_variants(ombrix::Host &host, const char *variants) {
+  std::string_view rest = variants == nullptr ? "" : variants;
+  while (!rest.empty()) {
+    const std::string_view variant = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), variant.size() + 1));
+    if (variant == "null-value=empty") {
+      host.set_null_value_set(ombrix::NullValueSet::store_empty);
+    } else if (variant == "null-value=unset") {
+      host.set_null_value_set(ombrix::NullValueSet::leave_unset);
+    } else if (variant == "missing-routine=at-call") {
+      host.set_registration_check(ombrix::RegistrationCheck::at_first_call);
+    } else if (variant == "missing-routine=at-registration") {
+      host.set_registration_check(ombrix::RegistrationCheck::at_registration);
+    } else {
+      std::fprintf(stderr,
+                   "ombrix: OMBRIX_VARIANTS: unknown variant \"%.*s\"; known are "
+                   "null-value=empty|unset and missing-routine=at-call|at-registration\n",
+                   static_cast<int>(variant.size()), variant.data());
       return false;
     }
   }
@@ -143,6 +173,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ombrix: OMBRIX_FAULTS is not a list of KIND=TARGET:CODE\n");
     return 2;
   }
+  if (!choose_variants(host, std::getenv("OMBRIX_VARIANTS"))) return 2;
   try {
     const ombrix::rexx::Program program = ombrix::rexx::parse(source);
     ombrix::rexx::Interpreter interpreter(host, argument, limits);

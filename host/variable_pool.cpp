@@ -6,7 +6,30 @@
 
 namespace ombrix {
 
+namespace {
+
+// The stem of a compound's derived name: everything up to and including its first dot.
+std::string_view stem_of(std::string_view name) {
+  const auto dot = name.find('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot + 1);
+}
+
+}  // namespace
+
+VariablePool::Stem *VariablePool::assigned_stem_of(std::string_view name) {
+  const std::string_view stem = stem_of(name);
+  if (stem.empty()) return nullptr;
+  auto found = stems_.find(stem);
+  return found == stems_.end() ? nullptr : &found->second;
+}
+
 unsigned char VariablePool::set(std::string_view name, std::string_view value) {
+  if (Stem *stem = assigned_stem_of(name)) {
+    if (auto dropped = stem->dropped.find(name); dropped != stem->dropped.end()) {
+      bytes_ -= dropped->size();
+      stem->dropped.erase(dropped);
+    }
+  }
   auto found = values_.find(name);
   if (found != values_.end()) {
     bytes_ = bytes_ - found->second.size() + value.size();
@@ -24,23 +47,54 @@ const std::string *VariablePool::find(std::string_view name) const {
 }
 
 bool VariablePool::drop(std::string_view name) {
-  auto found = values_.find(name);
-  if (found == values_.end()) return false;
-  if (walk_after_ && *walk_after_ == name) walk_after_.reset();
-  bytes_ -= found->first.size() + found->second.size();
-  values_.erase(found);
-  return true;
+  bool existed = false;
+  if (auto found = values_.find(name); found != values_.end()) {
+    if (walk_after_ && *walk_after_ == name) walk_after_.reset();
+    bytes_ -= found->first.size() + found->second.size();
+    values_.erase(found);
+    existed = true;
+  }
+  // Dropped after its stem was assigned, a compound is uninitialised, not the stem's value.
+  if (Stem *stem = assigned_stem_of(name)) {
+    if (stem->dropped.emplace(name).second) bytes_ += name.size();
+    existed = true;
+  }
+  return existed;
 }
 
-void VariablePool::drop_prefixed(std::string_view prefix) {
-  auto first = values_.lower_bound(prefix);
+void VariablePool::set_stem(std::string_view stem, std::string_view value) {
+  drop_stem(stem);
+  stems_.emplace(std::string(stem), Stem{std::string(value), {}});
+  bytes_ += stem.size() + value.size();
+}
+
+void VariablePool::drop_stem(std::string_view stem) {
+  auto first = values_.lower_bound(stem);
   auto last = first;
-  while (last != values_.end() && last->first.starts_with(prefix)) {
+  while (last != values_.end() && last->first.starts_with(stem)) {
     bytes_ -= last->first.size() + last->second.size();
     ++last;
   }
   values_.erase(first, last);
+  if (auto found = stems_.find(stem); found != stems_.end()) {
+    bytes_ -= found->first.size() + found->second.value.size();
+    for (const std::string &dropped : found->second.dropped) bytes_ -= dropped.size();
+    stems_.erase(found);
+  }
   walk_after_.reset();
+}
+
+const std::string *VariablePool::stem_value(std::string_view stem) const {
+  auto found = stems_.find(stem);
+  return found == stems_.end() ? nullptr : &found->second.value;
+}
+
+const std::string *VariablePool::compound_value(std::string_view name,
+                                                std::string_view stem) const {
+  if (const std::string *own = find(name)) return own;
+  auto found = stems_.find(stem);
+  if (found == stems_.end() || found->second.dropped.contains(name)) return nullptr;
+  return &found->second.value;
 }
 
 const std::pair<const std::string, std::string> *VariablePool::next_in_walk() {
@@ -81,10 +135,21 @@ unsigned char copy_out(std::string_view text, RXSTRING &target, std::size_t capa
   return length < text.size() ? RXSHV_TRUNC : RXSHV_OK;
 }
 
+// A name that ends in its only dot names a stem, as in the SAA interface.
+bool is_stem_name(std::string_view name) {
+  return name.find('.') == name.size() - 1;
+}
+
+const std::string *value_of(const VariablePool &pool, std::string_view name) {
+  if (is_stem_name(name)) return pool.stem_value(name);
+  const std::string_view stem = stem_of(name);
+  return stem.empty() ? pool.find(name) : pool.compound_value(name, stem);
+}
+
 unsigned char fetch(VariablePool &pool, SHVBLOCK &request) {
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
-  const std::string *value = pool.find(name);
+  const std::string *value = value_of(pool, name);
   // An unset variable's value is its own name.
   const unsigned char copied =
       copy_out(value ? std::string_view(*value) : name, request.shvvalue, request.shvvaluelen);
@@ -94,6 +159,11 @@ unsigned char fetch(VariablePool &pool, SHVBLOCK &request) {
 unsigned char drop(VariablePool &pool, const SHVBLOCK &request) {
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
+  if (is_stem_name(name)) {
+    const bool existed = pool.stem_value(name) != nullptr;
+    pool.drop_stem(name);
+    return existed ? RXSHV_OK : RXSHV_NEWV;
+  }
   return pool.drop(name) ? RXSHV_OK : RXSHV_NEWV;
 }
 
@@ -109,15 +179,30 @@ unsigned char next(VariablePool &pool, SHVBLOCK &request) {
 
 namespace detail {
 
-unsigned char serve_set(VariablePool &pool, const SHVBLOCK &request, unsigned char injected) {
+unsigned char serve_set(VariablePool &pool, const SHVBLOCK &request, unsigned char injected,
+                        NullValueSet null_value) {
   pool.restart_walk();
   if (injected != RXSHV_OK) return injected;
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
+  if (request.shvvalue.strptr == nullptr && null_value == NullValueSet::leave_unset) {
+    // No value at all, as opposed to an empty one: the variable is left uninitialised.
+    if (is_stem_name(name)) {
+      pool.drop_stem(name);
+    } else {
+      pool.drop(name);
+    }
+    return RXSHV_OK;
+  }
   const std::string_view value =
       request.shvvalue.strptr == nullptr
           ? std::string_view()
           : std::string_view(request.shvvalue.strptr, request.shvvalue.strlength);
+  if (is_stem_name(name)) {
+    const bool existed = pool.stem_value(name) != nullptr;
+    pool.set_stem(name, value);
+    return existed ? RXSHV_OK : RXSHV_NEWV;
+  }
   return pool.set(name, value);
 }
 

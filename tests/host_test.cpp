@@ -145,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"6", "", "16", "6", "", "3", "6", "", "16"},
                  "6 0:OLD=value 4:OLD=012 2:=",
                  untouched},
-        PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched}),
+        PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched},
+        PoolCase{"a stem's value is every compound's until the compound is dropped",
+                 {"0", "S.", "all", "1", "S.1", "16", "2", "S.1", "0", "1", "S.1", "16"},
+                 "1 1:S.= 0:S.1=all 0:S.1= 1:S.1=S.1",
+                 untouched}),
     LabelName());
 
 // Each thread's program sees only its own variables, whatever the others do meanwhile.

@@ -1,6 +1,7 @@
 # Builds the project afresh, installs it into a temporary prefix and packs it as a .deb,
-# removes that build tree, then runs the demo from the prefix and from the unpacked .deb:
-# both must print the golden transcript.
+# removes that build tree, then runs the demo from the prefix and from the unpacked .deb,
+# which must print the golden transcript, and the conformance kit installed there, which
+# must pass.
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P install_and_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/build)
@@ -39,5 +40,14 @@ foreach(root ${WORK_DIR}/prefix ${WORK_DIR}/root/usr)
     message(FATAL_ERROR "the demo from ${root} differs (exit ${failed}):\n${errors}${transcript}")
   endif()
   message(STATUS "the demo runs from ${root} with no build tree")
+  # The installed conformance kit finds the installed packages and ombrix by itself.
+  execute_process(COMMAND env -u OMBRIX_PATH -u LD_LIBRARY_PATH -u QALPIK_LIBDIR
+                          ${root}/share/doc/qalpik/conformance/check-host
+                  WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE errors)
+  if(failed OR NOT report MATCHES "check-host: every line matches host-check.expected\n$")
+    message(FATAL_ERROR "the conformance kit from ${root} fails (exit ${failed}):\n${errors}${report}")
+  endif()
+  message(STATUS "the conformance kit passes from ${root}")
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "x = 'a' || '00'x || 'b'\nsay length(x) c2x(x) length('')\n", "3 610062 0\n"},
         ProgramCase{"registration built-ins answer with the host's codes",
                     "say rxfuncadd('F', 'qalpik1', 'Test1Function1') rxfuncadd('f', 'm', 'e')\n"
-                    "say rxfuncquery('F') rxfuncdrop('f') rxfuncdrop('F') rxfuncquery('F')\n",
-                    "0 10\n0 0 30 1\n"},
+                    "say rxfuncquery('F') rxfuncdrop('f') rxfuncdrop('F') rxfuncquery('F')\n"
+                    "say rxfuncadd('', 'qalpik1', 'Test1Function1') rxfuncdrop('')\n",
+                    "0 10\n0 0 30 1\n30 30\n"},
         ProgramCase{"functions get the invoked name in upper case and omitted arguments",
                     load_package1 +
                         "say test1function1('Test1Function1', , '')\n"
@@ -112,7 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
                     load_package1 + "call 'Test1Function2' 'Test1Function2'; say result\n",
                     "qalpik1 built STAMP\n"
                     "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n0\n"},
-        ProgramCase{"EXIT ends the program", "say 'a'\nexit\nsay 'b'\n", "a\n"}),
+        ProgramCase{"EXIT ends the program", "say 'a'\nexit\nsay 'b'\n", "a\n"},
+        ProgramCase{"a compound dropped after its stem was assigned is uninitialised",
+                    "s. = 0; s.2 = 2; drop s.1 s.2; say s.1 s.2 s.3\ns.1 = 'one'; say s.1\n"
+                    "s. = 'new'; say s.1 s.2\n",
+                    "S.1 S.2 0\none\nnew new\n"},
+        ProgramCase{"a compound whose tail is empty is a variable of its own, not the stem",
+                    "i = ''; s.i = 5; say s.7 s. s.i\nt. = 'stem'; t.i = 'tail'; say t. t.i t.x\n",
+                    "S.7 S. 5\nstem tail stem\n"},
+        ProgramCase{"trailing omitted arguments are not passed",
+                    load_package1 + "say length('abc',) Test1Function1(,)\n"
+                                    "call Test1Function2 'Test1Function2', ;\n"
+                                    "say test1function1.0 test1function2.0\n",
+                    "qalpik1 built STAMP\n"
+                    "qalpik1(static): *** No parameters passed ***\n"
+                    "qalpik1(global): *** No parameters passed ***\n"
+                    "3 0\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n"
+                    "0 1\n"},
+        ProgramCase{"TO and BY are evaluated in the order written",
+                    load_package1 + "do i = 1 by Test1Function1('Test1Function1') + 2,\n"
+                                    "  to Test1Function2('Test1Function2') + 4; say i; end\n"
+                                    "do i = 1 to Test1Function2('Test1Function2') + 2,\n"
+                                    "  by Test1Function1('Test1Function1') + 2; say i; end\n",
+                    "qalpik1 built STAMP\n"
+                    "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n"
+                    "1\n3\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n"
+                    "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+                    "1\n"}),
     LabelName());
 
 struct ErrorCase {
@@ -276,7 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a command", "'ls -l'\n", outside(1, "A command to the environment"), 49},
         ErrorCase{"a label", "here:\n", outside(1, "A label"), 49},
         ErrorCase{"power operator", "say 2 ** 3\n", outside(1, "The operator \"**\""), 49},
-        ErrorCase{"DO WHILE", "do while 1\nend\n", outside(1, "DO WHILE"), 49}),
+        ErrorCase{"DO WHILE", "do while 1\nend\n", outside(1, "DO WHILE"), 49},
+        ErrorCase{"two minus signs, a line comment to some interpreters", "say 1\nsay --5\n",
+                  outside(2, "\"--\" (a line comment to some interpreters)"), 49},
+        ErrorCase{"a continuation comma on the last line", "say 'a',\n",
+                  error(37, 1, "Unexpected \",\" or \")\"", "Unexpected \",\""), 37},
+        ErrorCase{"a continuation comma at the very end", "say 'a',",
+                  error(37, 1, "Unexpected \",\" or \")\"", "Unexpected \",\""), 37}),
     LabelName());
 
 TEST(OmbrixCommand, HelpVersionAndUsage) {
@@ -301,14 +337,89 @@ TEST(OmbrixCommand, ProgramThatCannotBeRead) {
             "Error 3: Program \"missing.rexx\" cannot be read\n");
 }
 
+struct HostReading {
+  const char *label;
+  const char *variants;  // OMBRIX_VARIANTS
+};
+
+class Demo : public ::testing::TestWithParam<HostReading> {};
+
 // The demo, run as README's first command runs it: ombrix finds the packages beside itself.
-TEST(Demo, TranscriptMatchesTheGoldenOne) {
+// Its transcript is the same whichever reading a sound host takes.
+TEST_P(Demo, TranscriptMatchesTheGoldenOne) {
   const CommandRun run = run_in_fresh_directory(
-      "env -u OMBRIX_PATH " + ombrix_command + " '" QALPIK_SOURCE_DIR "/examples/demo.rexx'", {});
+      "env -u OMBRIX_PATH OMBRIX_VARIANTS='" + std::string(GetParam().variants) + "' " +
+          ombrix_command + " '" QALPIK_SOURCE_DIR "/examples/demo.rexx'",
+      {});
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(masked_build_stamps(run.out),
             file_text(QALPIK_SOURCE_DIR "/tests/golden/demo.transcript"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHostReading, Demo,
+                         ::testing::Values(HostReading{"the default readings", ""},
+                                           HostReading{"a SET without a value left unset",
+                                                       "null-value=unset"},
+                                           HostReading{"missing routines refused at registration",
+                                                       "missing-routine=at-registration"}),
+                         LabelName());
+
+// Where sound hosts differ, ombrix takes either reading when asked.
+struct VariantCase {
+  const char *label;
+  std::string variants;
+  std::string program;
+  std::string out;
+};
+
+class HostVariant : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(HostVariant, TakesTheReadingAsked) {
+  const CommandRun run = run_in_fresh_directory(
+      "OMBRIX_VARIANTS='" + GetParam().variants + "' " + ombrix_command + " prog.rexx",
+      {{"prog.rexx", GetParam().program}});
+  EXPECT_EQ(masked_build_stamps(run.out), GetParam().out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
+}
+
+const std::string omitted_second_argument =
+    "call RxFuncAdd 'Test1Function1', 'qalpik1', 'Test1Function1'\n"
+    "test1function1.2 = 'earlier'\n"
+    "call Test1Function1 'Test1Function1', , 'c'\n"
+    "say test1function1.0 '['test1function1.2']' test1function1.3\n";
+const std::string missing_routines =
+    "say rxfuncadd('M', 'qalpik9', 'Test9Function1') rxfuncadd('E', 'qalpik1', 'Nothing'),\n"
+    "  rxfuncadd('F', 'qalpik1', 'Test1Function1') rxfuncquery('M') rxfuncquery('E')\n";
+const std::string trace_of_omitted_call =
+    "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+    "qalpik1(Test1Function1): Arg: 1 <>\n"
+    "qalpik1(Test1Function1): Arg: 2 <c>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, HostVariant,
+    ::testing::Values(VariantCase{"a SET without a value stores the empty string by default", "",
+                                  omitted_second_argument, trace_of_omitted_call + "3 [] c\n"},
+                      VariantCase{"a SET without a value can leave the variable unset",
+                                  "null-value=unset", omitted_second_argument,
+                                  trace_of_omitted_call + "3 [TEST1FUNCTION1.2] c\n"},
+                      VariantCase{"missing modules and entry points are registered by default", "",
+                                  missing_routines, "0 0 0 0 0\n"},
+                      VariantCase{"missing modules and entry points can be refused at registration",
+                                  "missing-routine=at-registration", missing_routines,
+                                  "40 50 0 1 1\n"}),
+    LabelName());
+
+TEST(HostVariant, AnUnknownReadingIsRefused) {
+  const CommandRun run =
+      run_in_fresh_directory("OMBRIX_VARIANTS=null-value=maybe " + ombrix_command + " prog.rexx",
+                             {{"prog.rexx", "say 'never'\n"}});
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "ombrix: OMBRIX_VARIANTS: unknown variant \"null-value=maybe\"; known are "
+            "null-value=empty|unset and missing-routine=at-call|at-registration\n");
+  EXPECT_EQ(run.code, 2);
 }
 
 }  // namespace

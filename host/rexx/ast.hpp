@@ -46,8 +46,9 @@ struct Instruction {
   std::string routine;                   // call: upper-cased, or as written when quoted
   std::vector<ExpressionPtr> arguments;  // call
   Loop loop = Loop::once;
-  ExpressionPtr to, by;  // controlled do; either may be null
-  Block body;            // do
+  ExpressionPtr to, by;       // controlled do; either may be null
+  bool by_before_to = false;  // they are evaluated in the order written
+  Block body;                 // do
   std::unique_ptr<Instruction> then_branch, else_branch;
 };
 

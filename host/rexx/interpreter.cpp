@@ -184,15 +184,15 @@ void Interpreter::say(const Instruction &instruction) {
 }
 
 void Interpreter::assign(const SymbolRef &target, const std::string &value, int line) {
-  if (variables_.variables().size() >= limits_.variables) {
-    throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
-  }
   if (target.kind == SymbolRef::Kind::stem) {
     // Assigning to a stem gives every compound of it this value.
-    variables_.drop_prefixed(target.name);
-    variables_.set(target.name, value);
+    variables_.set_stem(target.name, value);
   } else {
-    variables_.set(variable_name(target), value);
+    const std::string name = variable_name(target);
+    if (variables_.find(name) == nullptr && variables_.variables().size() >= limits_.variables) {
+      throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
+    }
+    variables_.set(name, value);
   }
   if (variables_.bytes() > limits_.variable_bytes) {
     throw RexxError(
@@ -214,12 +214,20 @@ std::string Interpreter::variable_name(const SymbolRef &symbol) {
 }
 
 std::string Interpreter::value_of(const SymbolRef &symbol) {
-  if (symbol.kind == SymbolRef::Kind::constant) return symbol.name;
-  std::string name = variable_name(symbol);
-  if (const std::string *value = variables_.find(name)) return *value;
-  if (symbol.kind == SymbolRef::Kind::compound) {
-    if (const std::string *stem_value = variables_.find(symbol.name)) return *stem_value;
+  switch (symbol.kind) {
+    case SymbolRef::Kind::constant:
+      return symbol.name;
+    case SymbolRef::Kind::simple:
+      if (const std::string *value = variables_.find(symbol.name)) return *value;
+      return symbol.name;
+    case SymbolRef::Kind::stem:
+      if (const std::string *value = variables_.stem_value(symbol.name)) return *value;
+      return symbol.name;
+    case SymbolRef::Kind::compound:
+      break;
   }
+  std::string name = variable_name(symbol);
+  if (const std::string *value = variables_.compound_value(name, symbol.name)) return *value;
   return name;  // an unset variable's value is its name
 }
 
@@ -266,8 +274,21 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
   };
   const long long start = whole(evaluate(*instruction.expression), "start value");
   const bool has_limit = instruction.to != nullptr;
-  const long long limit = has_limit ? whole(evaluate(*instruction.to), "TO value") : 0;
-  const long long step = instruction.by ? whole(evaluate(*instruction.by), "BY value") : 1;
+  long long limit = 0;
+  long long step = 1;
+  auto evaluate_to = [&] {
+    if (has_limit) limit = whole(evaluate(*instruction.to), "TO value");
+  };
+  auto evaluate_by = [&] {
+    if (instruction.by) step = whole(evaluate(*instruction.by), "BY value");
+  };
+  if (instruction.by_before_to) {
+    evaluate_by();
+    evaluate_to();
+  } else {
+    evaluate_to();
+    evaluate_by();
+  }
   assign(instruction.target, std::to_string(start), line);
   for (bool first = true;; first = false) {
     if (!first) count_clause(line);
@@ -309,7 +330,7 @@ void Interpreter::exit_program(const Instruction &instruction) {
 void Interpreter::drop(const Instruction &instruction) {
   for (const SymbolRef &name : instruction.names) {
     if (name.kind == SymbolRef::Kind::stem) {
-      variables_.drop_prefixed(name.name);
+      variables_.drop_stem(name.name);
     } else {
       variables_.drop(variable_name(name));
     }

@@ -70,9 +70,10 @@ class Lexer {
 
   void new_line() {
     ++position_;
-    // A comma that ends a line continues the clause, standing for a blank.
-    if (!tokens_.empty() && tokens_.back().kind == TokenKind::op && tokens_.back().text == "," &&
-        tokens_.back().line == line_) {
+    // A comma that ends a line continues the clause on the next line, standing for a blank;
+    // on the last line there is none, and the comma stays a comma.
+    if (position_ < source_.size() && !tokens_.empty() && tokens_.back().kind == TokenKind::op &&
+        tokens_.back().text == "," && tokens_.back().line == line_) {
       tokens_.pop_back();
       blank_ = true;
     } else {
@@ -222,6 +223,9 @@ class Lexer {
   }
 
   void read_operator() {
+    if (peek() == '-' && peek(1) == '-') {
+      throw RexxError(49, line_, outside_subset("\"--\" (a line comment to some interpreters)"));
+    }
     for (std::string_view op : operators) {
       if (source_.substr(position_, op.size()) == op) {
         position_ += op.size();

@@ -257,6 +257,7 @@ class Parser {
         if (!is_op(peek(), ",")) break;
         next();
       }
+      drop_trailing_omitted(made.arguments);
     }
     expect_clause_end();
     return made;
@@ -311,6 +312,7 @@ class Parser {
                         upper_cased(keyword.text) + " must not appear twice in a DO");
       }
       next();
+      if (slot == &made.by && !made.to) made.by_before_to = true;
       *slot = expression(ends);
       if (!*slot) {
         throw RexxError(35, keyword.line, "Expression expected after " + upper_cased(keyword.text));
@@ -532,6 +534,12 @@ class Parser {
     unexpected_in_expression();
   }
 
+  // A call has as many arguments as the position of the last one present: f('x',) passes
+  // one, f(,) none.
+  static void drop_trailing_omitted(std::vector<ExpressionPtr> &arguments) {
+    while (!arguments.empty() && !arguments.back()) arguments.pop_back();
+  }
+
   void arguments(Expression &call) {
     const int line = call.line;
     if (is_op(peek(), ")")) {
@@ -552,6 +560,7 @@ class Parser {
       }
       if (is_op(peek(), ")")) {
         next();
+        drop_trailing_omitted(call.operands);
         return;
       }
       if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
