@@ -4,24 +4,24 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test build clean
+.PHONY: all demo test build configure clean
 
 all: build
 
-build:
-	scripts/install-deps build
+# DEPS names the set of Debian packages scripts/install-deps installs first.
+configure:
+	scripts/install-deps $(or $(DEPS),build)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo:
-	scripts/install-deps build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target qalpik1 qalpik2 ombrix_command >/dev/null
 	$(BUILD)/bin/ombrix examples/demo.rexx
 
-test:
-	scripts/install-deps test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+test: DEPS = test
+test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 

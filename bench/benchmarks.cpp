@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -20,6 +21,7 @@ namespace qalpik_bench {
 namespace {
 
 const std::size_t argument_counts[] = {0, 1, 4, 16, 64};
+const char *const interpreter_programs[] = {"arithmetic", "strings", "compounds"};
 const TestFunction *const functions[] = {&test1_function1, &test2_function2};
 
 void package_call(benchmark::State &state, const TestFunction *function, std::size_t count) {
@@ -61,8 +63,9 @@ void pool_request(benchmark::State &state, bool fetch) {
   }
 }
 
-void ombrix_demo(benchmark::State &state) {
-  const char *argv[] = {OMBRIX_COMMAND, QALPIK_SOURCE_DIR "/examples/demo.rexx", nullptr};
+// Runs an ombrix command on a program, its output to /dev/null, once per iteration.
+void ombrix_run(benchmark::State &state, const std::string &command, const std::string &program) {
+  const char *argv[] = {command.c_str(), program.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -110,6 +113,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           << time("package/" + name + "/64") / time("package/" + name + "/4")
           << "x (16x is linear) | | |\n";
     }
+    out << "\nombrix running a loop program, whole process (ms):\n"
+        << "| program | before | now | speed-up |\n|---|---|---|---|\n";
+    for (const char *program : interpreter_programs) {
+      const std::string name = std::string("ombrix_program/") + program;
+      const double now = time(name + "/now");
+      const double before = time(name + "/before");
+      out << "| " << program << " | " << std::setprecision(1) << before << " | " << now << " | "
+          << before / now << "x |\n";
+    }
     out << "\nVariable pool, time per request (ns):\n"
         << "| variables | SET | FETCH |\n|---|---|---|\n";
     for (long size : {1000L, 100000L, 1000000L}) {
@@ -140,7 +152,22 @@ void register_benchmarks() {
       ->Arg(1000)
       ->Arg(100000)
       ->Arg(1000000);
-  benchmark::RegisterBenchmark("ombrix_demo", ombrix_demo)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ombrix_demo", ombrix_run, std::string(OMBRIX_COMMAND),
+                               std::string(QALPIK_SOURCE_DIR "/examples/demo.rexx"))
+      ->Unit(benchmark::kMillisecond);
+  // The interpreter's loops, and the same programs under an earlier build of ombrix when
+  // OMBRIX_BASELINE names one (scripts/bench builds it), side by side in one run.
+  const char *baseline = std::getenv("OMBRIX_BASELINE");
+  for (const char *program : interpreter_programs) {
+    const std::string path = std::string(QALPIK_SOURCE_DIR "/bench/programs/") + program + ".rexx";
+    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/now").c_str(),
+                                 ombrix_run, std::string(OMBRIX_COMMAND), path)
+        ->Unit(benchmark::kMillisecond);
+    if (baseline == nullptr) continue;
+    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/before").c_str(),
+                                 ombrix_run, std::string(baseline), path)
+        ->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace

@@ -11,16 +11,11 @@
 
 #include "ombrix.hpp"
 #include "pool_requests.hpp"
+#include "text.hpp"
 
 namespace ombrix {
 
 namespace {
-
-std::string upper_cased(std::string_view name) {
-  std::string key(name);
-  for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
 
 std::vector<std::string> split_path(const char *path) {
   std::vector<std::string> directories;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host_interface.hpp"
@@ -19,17 +19,40 @@
 
 namespace ombrix {
 
-// One program's variables: simple variables and compounds by their derived names ("S.1",
-// and "S." for a compound whose tail is empty), values as byte strings; and the values of
-// stems, which every compound of the stem takes until it is set or dropped itself.
+// One program's variables: simple variables, stems, and the compounds of each stem by their
+// derived names ("S.1", and "S." for a compound whose tail is empty); values are byte
+// strings. An assigned stem's value is every compound's that is not set or dropped itself.
 class OMBRIX_API VariablePool {
  public:
+  // A variable's place. Once asked for, it stays where it is for the pool's life, set or
+  // not: an interpreter finds the places of a program's symbols once, before it runs.
+  struct Variable {
+    std::string value;
+    bool exists = false;
+    bool dropped = false;  // a compound dropped since its stem was assigned
+    std::size_t name_size = 0;
+    // The whole number the value stands for, where a host that computes with it knows it;
+    // every change of the value through the pool forgets it.
+    std::optional<long long> whole;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using Places = std::unordered_map<std::string, Variable, Hash, std::equal_to<>>;
+  struct Stem {
+    std::optional<std::string> value;  // once the stem is assigned
+    Places compounds;                  // by derived name
+  };
+
+  // By name, as the variable-pool interface names them.
   // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise.
   unsigned char set(std::string_view name, std::string_view value);
   // A simple or compound variable's own value, or none.
   const std::string *find(std::string_view name) const;
   bool drop(std::string_view name);
-
   // Assigning to a stem gives every compound of it this value; dropping a stem drops them all.
   void set_stem(std::string_view stem, std::string_view value);
   void drop_stem(std::string_view stem);
@@ -38,26 +61,37 @@ class OMBRIX_API VariablePool {
   // assigned, which leaves it uninitialised.
   const std::string *compound_value(std::string_view name, std::string_view stem) const;
 
-  const std::map<std::string, std::string, std::less<>> &variables() const { return values_; }
+  // By place, as an interpreter uses them.
+  Variable &simple_place(std::string_view name);
+  Stem &stem_place(std::string_view stem);
+  unsigned char assign(Variable &variable, std::string value,
+                       std::optional<long long> whole = std::nullopt);
+  // Appends to a variable that exists.
+  void append(Variable &variable, std::string_view text);
+  void drop(Variable &variable);
+  Variable &compound_place(Stem &stem, std::string_view name);
+  const std::string *compound_value(const Stem &stem, std::string_view name) const;
+  void assign_stem(Stem &stem, std::string value);
+  void drop_stem(Stem &stem);
+
+  // The variables that exist, by name, in order.
+  std::map<std::string, std::string, std::less<>> variables() const;
+  std::size_t count() const { return count_; }
   // What the names and values take together, in bytes.
   std::size_t bytes() const { return bytes_; }
 
-  // The NEXTV walk: the variable after the last one returned; any other request restarts it.
-  const std::pair<const std::string, std::string> *next_in_walk();
-  void restart_walk() { walk_after_.reset(); }
+  // The NEXTV walk, over the variables in the order of their names: the one after the last
+  // returned; any other request restarts it.
+  std::optional<std::pair<std::string, std::string>> next_in_walk();
+  void restart_walk() { walk_.reset(); }
 
  private:
-  struct Stem {
-    std::string value;
-    // Compounds dropped since the stem was assigned: they no longer take its value.
-    std::set<std::string, std::less<>> dropped;
-  };
+  const Variable *find_variable(std::string_view name) const;
 
-  Stem *assigned_stem_of(std::string_view name);
-
-  std::map<std::string, std::string, std::less<>> values_;
-  std::map<std::string, Stem, std::less<>> stems_;
-  std::optional<std::string> walk_after_;
+  Places simple_;
+  std::unordered_map<std::string, Stem, Hash, std::equal_to<>> stems_;
+  std::optional<std::vector<std::string>> walk_;  // the names still to return, last first
+  std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
 

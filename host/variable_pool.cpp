@@ -14,94 +14,177 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot + 1);
 }
 
+VariablePool::Variable &place_in(VariablePool::Places &places, std::string_view name) {
+  auto found = places.find(name);
+  if (found == places.end()) {
+    found = places.emplace(std::string(name), VariablePool::Variable{}).first;
+    found->second.name_size = name.size();
+  }
+  return found->second;
+}
+
 }  // namespace
 
-VariablePool::Stem *VariablePool::assigned_stem_of(std::string_view name) {
-  const std::string_view stem = stem_of(name);
-  if (stem.empty()) return nullptr;
+VariablePool::Variable &VariablePool::simple_place(std::string_view name) {
+  return place_in(simple_, name);
+}
+
+VariablePool::Stem &VariablePool::stem_place(std::string_view stem) {
   auto found = stems_.find(stem);
-  return found == stems_.end() ? nullptr : &found->second;
+  if (found == stems_.end()) found = stems_.emplace(std::string(stem), Stem{}).first;
+  return found->second;
+}
+
+VariablePool::Variable &VariablePool::compound_place(Stem &stem, std::string_view name) {
+  return place_in(stem.compounds, name);
+}
+
+unsigned char VariablePool::assign(Variable &variable, std::string value,
+                                   std::optional<long long> whole) {
+  const bool existed = variable.exists;
+  if (existed) {
+    bytes_ -= variable.value.size();
+  } else {
+    bytes_ += variable.name_size;
+    ++count_;
+  }
+  bytes_ += value.size();
+  variable.value = std::move(value);
+  variable.whole = whole;
+  variable.exists = true;
+  variable.dropped = false;
+  return existed ? RXSHV_OK : RXSHV_NEWV;
+}
+
+void VariablePool::append(Variable &variable, std::string_view text) {
+  variable.value += text;
+  variable.whole.reset();
+  bytes_ += text.size();
+}
+
+void VariablePool::drop(Variable &variable) {
+  if (!variable.exists) return;
+  bytes_ -= variable.name_size + variable.value.size();
+  --count_;
+  variable.value = std::string();
+  variable.whole.reset();
+  variable.exists = false;
+}
+
+const std::string *VariablePool::compound_value(const Stem &stem, std::string_view name) const {
+  auto found = stem.compounds.find(name);
+  if (found != stem.compounds.end()) {
+    if (found->second.exists) return &found->second.value;
+    if (found->second.dropped) return nullptr;
+  }
+  return stem.value ? &*stem.value : nullptr;
+}
+
+void VariablePool::assign_stem(Stem &stem, std::string value) {
+  drop_stem(stem);
+  bytes_ += value.size();
+  stem.value = std::move(value);
+}
+
+void VariablePool::drop_stem(Stem &stem) {
+  for (auto &[name, variable] : stem.compounds) drop(variable);
+  stem.compounds.clear();
+  if (stem.value) bytes_ -= stem.value->size();
+  stem.value.reset();
+  walk_.reset();
+}
+
+const VariablePool::Variable *VariablePool::find_variable(std::string_view name) const {
+  const std::string_view stem = stem_of(name);
+  if (stem.empty()) {
+    auto found = simple_.find(name);
+    return found == simple_.end() ? nullptr : &found->second;
+  }
+  auto found_stem = stems_.find(stem);
+  if (found_stem == stems_.end()) return nullptr;
+  auto found = found_stem->second.compounds.find(name);
+  return found == found_stem->second.compounds.end() ? nullptr : &found->second;
 }
 
 unsigned char VariablePool::set(std::string_view name, std::string_view value) {
-  if (Stem *stem = assigned_stem_of(name)) {
-    if (auto dropped = stem->dropped.find(name); dropped != stem->dropped.end()) {
-      bytes_ -= dropped->size();
-      stem->dropped.erase(dropped);
-    }
-  }
-  auto found = values_.find(name);
-  if (found != values_.end()) {
-    bytes_ = bytes_ - found->second.size() + value.size();
-    found->second.assign(value);
-    return RXSHV_OK;
-  }
-  values_.emplace(std::string(name), std::string(value));
-  bytes_ += name.size() + value.size();
-  return RXSHV_NEWV;
+  const std::string_view stem = stem_of(name);
+  Variable &variable = stem.empty() ? simple_place(name) : compound_place(stem_place(stem), name);
+  return assign(variable, std::string(value));
 }
 
 const std::string *VariablePool::find(std::string_view name) const {
-  auto found = values_.find(name);
-  return found == values_.end() ? nullptr : &found->second;
+  const Variable *variable = find_variable(name);
+  return variable != nullptr && variable->exists ? &variable->value : nullptr;
 }
 
 bool VariablePool::drop(std::string_view name) {
-  bool existed = false;
-  if (auto found = values_.find(name); found != values_.end()) {
-    if (walk_after_ && *walk_after_ == name) walk_after_.reset();
-    bytes_ -= found->first.size() + found->second.size();
-    values_.erase(found);
-    existed = true;
+  const std::string_view stem_name = stem_of(name);
+  if (stem_name.empty()) {
+    auto found = simple_.find(name);
+    if (found == simple_.end() || !found->second.exists) return false;
+    drop(found->second);
+    return true;
+  }
+  Stem &stem = stem_place(stem_name);
+  auto found = stem.compounds.find(name);
+  const bool existed = found != stem.compounds.end() && found->second.exists;
+  if (!stem.value) {
+    if (existed) drop(found->second);
+    return existed;
   }
   // Dropped after its stem was assigned, a compound is uninitialised, not the stem's value.
-  if (Stem *stem = assigned_stem_of(name)) {
-    if (stem->dropped.emplace(name).second) bytes_ += name.size();
-    existed = true;
-  }
-  return existed;
+  Variable &variable = found != stem.compounds.end() ? found->second : compound_place(stem, name);
+  drop(variable);
+  variable.dropped = true;
+  return true;
 }
 
 void VariablePool::set_stem(std::string_view stem, std::string_view value) {
-  drop_stem(stem);
-  stems_.emplace(std::string(stem), Stem{std::string(value), {}});
-  bytes_ += stem.size() + value.size();
+  assign_stem(stem_place(stem), std::string(value));
 }
 
 void VariablePool::drop_stem(std::string_view stem) {
-  auto first = values_.lower_bound(stem);
-  auto last = first;
-  while (last != values_.end() && last->first.starts_with(stem)) {
-    bytes_ -= last->first.size() + last->second.size();
-    ++last;
-  }
-  values_.erase(first, last);
-  if (auto found = stems_.find(stem); found != stems_.end()) {
-    bytes_ -= found->first.size() + found->second.value.size();
-    for (const std::string &dropped : found->second.dropped) bytes_ -= dropped.size();
-    stems_.erase(found);
-  }
-  walk_after_.reset();
+  if (auto found = stems_.find(stem); found != stems_.end()) drop_stem(found->second);
 }
 
 const std::string *VariablePool::stem_value(std::string_view stem) const {
   auto found = stems_.find(stem);
-  return found == stems_.end() ? nullptr : &found->second.value;
+  return found == stems_.end() || !found->second.value ? nullptr : &*found->second.value;
 }
 
 const std::string *VariablePool::compound_value(std::string_view name,
                                                 std::string_view stem) const {
-  if (const std::string *own = find(name)) return own;
   auto found = stems_.find(stem);
-  if (found == stems_.end() || found->second.dropped.contains(name)) return nullptr;
-  return &found->second.value;
+  if (found == stems_.end()) return nullptr;
+  return compound_value(found->second, name);
 }
 
-const std::pair<const std::string, std::string> *VariablePool::next_in_walk() {
-  auto next = walk_after_ ? values_.upper_bound(*walk_after_) : values_.begin();
-  if (next == values_.end()) return nullptr;
-  walk_after_ = next->first;
-  return &*next;
+std::map<std::string, std::string, std::less<>> VariablePool::variables() const {
+  std::map<std::string, std::string, std::less<>> existing;
+  for (const auto &[name, variable] : simple_) {
+    if (variable.exists) existing.emplace(name, variable.value);
+  }
+  for (const auto &[stem_name, stem] : stems_) {
+    for (const auto &[name, variable] : stem.compounds) {
+      if (variable.exists) existing.emplace(name, variable.value);
+    }
+  }
+  return existing;
+}
+
+std::optional<std::pair<std::string, std::string>> VariablePool::next_in_walk() {
+  if (!walk_) {
+    walk_.emplace();
+    for (auto &[name, value] : variables()) walk_->push_back(name);
+    std::reverse(walk_->begin(), walk_->end());
+  }
+  // A name goes from the walk as it is returned; one dropped meanwhile is passed over.
+  while (!walk_->empty()) {
+    std::string name = std::move(walk_->back());
+    walk_->pop_back();
+    if (const std::string *value = find(name)) return std::pair(std::move(name), *value);
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -168,8 +251,8 @@ unsigned char drop(VariablePool &pool, const SHVBLOCK &request) {
 }
 
 unsigned char next(VariablePool &pool, SHVBLOCK &request) {
-  const auto *variable = pool.next_in_walk();
-  if (variable == nullptr) return RXSHV_LVAR;
+  const auto variable = pool.next_in_walk();
+  if (!variable) return RXSHV_LVAR;
   return static_cast<unsigned char>(
       copy_out(variable->first, request.shvname, request.shvnamelen) |
       copy_out(variable->second, request.shvvalue, request.shvvaluelen));

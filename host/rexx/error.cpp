@@ -36,14 +36,15 @@ constexpr std::pair<int, const char *> error_texts[] = {
     {49, "Interpretation error"},
 };
 
-}  // namespace
-
+// The standard text of an error number.
 const char *error_text(int number) {
   for (const auto &[known, text] : error_texts) {
     if (known == number) return text;
   }
   return "Interpretation error";
 }
+
+}  // namespace
 
 std::string error_message(const std::string &program, const RexxError &error) {
   std::string message = "Error " + std::to_string(error.number()) + " running \"" + program + "\"";

@@ -21,9 +21,6 @@ class RexxError : public std::runtime_error {
   std::string detail_;
 };
 
-// The standard text of an error number.
-const char *error_text(int number);
-
 // "Error 43 running "demo.rexx", line 7: Routine not found" and its detail line.
 std::string error_message(const std::string &program, const RexxError &error);
 

@@ -2,28 +2,32 @@
 // operand, left to right), built-in functions first and then the host's registered ones.
 #include "interpreter.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 #include "error.hpp"
 #include "numbers.hpp"
-#include "parser.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
 namespace {
 
-std::string quoted(const std::string &text) {
-  return "\"" + text + "\"";
+std::string quoted(std::string_view text) {
+  std::string result = "\"";
+  result += text;
+  result += '"';
+  return result;
 }
 
 bool is_logical(const std::string &value) {
   return value == "0" || value == "1";
 }
 
-std::string_view without_blanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+const std::string &logical(bool value) {
+  static const std::string one = "1";
+  static const std::string zero = "0";
+  return value ? one : zero;
 }
 
 // The non-strict comparison of strings: outer blanks ignored, the shorter padded with blanks.
@@ -39,18 +43,45 @@ int compare_strings(std::string_view a, std::string_view b) {
   return 0;
 }
 
-std::string compare(const std::string &op, const std::string &a, const std::string &b) {
-  if (op == "==") return a == b ? "1" : "0";
-  if (op == "\\==") return a != b ? "1" : "0";
+bool compare(Operator op, const std::string &a, const std::string &b) {
+  switch (op) {
+    case Operator::strictly_equal:
+      return a == b;
+    case Operator::strictly_not_equal:
+      return a != b;
+    default:
+      break;
+  }
   const int order = is_number(a) && is_number(b) ? compare_numbers(a, b) : compare_strings(a, b);
-  bool holds = false;
-  if (op == "=") holds = order == 0;
-  if (op == "\\=") holds = order != 0;
-  if (op == "<") holds = order < 0;
-  if (op == ">") holds = order > 0;
-  if (op == "<=") holds = order <= 0;
-  if (op == ">=") holds = order >= 0;
-  return holds ? "1" : "0";
+  switch (op) {
+    case Operator::equal:
+      return order == 0;
+    case Operator::not_equal:
+      return order != 0;
+    case Operator::less:
+      return order < 0;
+    case Operator::greater:
+      return order > 0;
+    case Operator::less_or_equal:
+      return order <= 0;
+    default:  // greater_or_equal; the parser lets no other comparison through
+      return order >= 0;
+  }
+}
+
+// The common case of a whole number, plain digits with an optional minus sign, read
+// directly; anything else goes the long way.
+std::optional<long long> whole_number(std::string_view text) {
+  if (!text.empty() && text.size() <= 10 && text.front() != '+') {
+    int value = 0;  // nine digits fit
+    const char *end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure == std::errc() && stop == end && value >= -largest_whole &&
+        value <= largest_whole) {
+      return value;
+    }
+  }
+  return whole_value(text);
 }
 
 long long whole_operand(const std::string &value, const std::string &where, int line) {
@@ -64,26 +95,67 @@ long long whole_operand(const std::string &value, const std::string &where, int 
   throw RexxError(41, line, "Non-numeric value (" + quoted(value) + ") " + where);
 }
 
+std::string whole_text(long long value) {
+  char digits[24];  // any long long
+  const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, end);
+}
+
 std::string within_digits(long long result, int line) {
   if (result > largest_whole || result < -largest_whole) {
     throw RexxError(42, line,
                     "Result " + std::to_string(result) + " has more than 9 digits, and " +
                         outside_subset("exponential notation"));
   }
-  return std::to_string(result);
+  return whole_text(result);
 }
 
-std::string arithmetic(const std::string &op, const std::string &a, const std::string &b,
-                       int line) {
-  const long long x = whole_operand(a, "to left of arithmetic operation " + quoted(op), line);
-  const long long y = whole_operand(b, "to right of arithmetic operation " + quoted(op), line);
-  if (op == "+") return within_digits(x + y, line);
-  if (op == "-") return within_digits(x - y, line);
-  if (op == "*") return within_digits(x * y, line);
+bool is_whole_arithmetic(const Expression &expression) {
+  if (expression.has_call) return false;
+  switch (expression.op) {
+    case Operator::add:
+    case Operator::subtract:
+    case Operator::multiply:
+    case Operator::integer_divide:
+    case Operator::remainder:
+      return expression.kind == Expression::Kind::binary;
+    case Operator::minus:
+    case Operator::plus:
+      return expression.kind == Expression::Kind::prefix;
+    default:
+      return false;
+  }
+}
+
+std::string arithmetic(Operator op, const std::string &a, const std::string &b, int line) {
+  // The message is only made when it is needed: this runs for every operation.
+  const auto operand = [&](const std::string &value, const char *side) {
+    if (auto whole = whole_number(value)) return *whole;
+    return whole_operand(
+        value, std::string("to ") + side + " of arithmetic operation " + quoted(info(op).spelling),
+        line);
+  };
+  const long long x = operand(a, "left");
+  const long long y = operand(b, "right");
+  switch (op) {
+    case Operator::add:
+      return within_digits(x + y, line);
+    case Operator::subtract:
+      return within_digits(x - y, line);
+    case Operator::multiply:
+      return within_digits(x * y, line);
+    default:
+      break;
+  }
   if (y == 0) throw RexxError(42, line, "Arithmetic overflow; divisor must not be zero");
-  if (op == "/") return divide(x, y);
-  if (op == "%") return within_digits(x / y, line);
-  return within_digits(x % y, line);  // "//": the remainder takes the dividend's sign
+  switch (op) {
+    case Operator::divide:
+      return divide(x, y);
+    case Operator::integer_divide:
+      return within_digits(x / y, line);
+    default:  // remainder, which takes the dividend's sign
+      return within_digits(x % y, line);
+  }
 }
 
 std::string c2x(const std::string &text) {
@@ -99,19 +171,96 @@ std::string c2x(const std::string &text) {
 
 using Arguments = std::vector<std::optional<std::string>>;
 
-void check_argument_count(const std::string &name, const Arguments &arguments, std::size_t minimum,
-                          std::size_t maximum, int line) {
-  if (arguments.size() < minimum) {
+// What a built-in function is given: its arguments, counted and checked against its row,
+// and the program's surroundings.
+struct BuiltinCall {
+  Host &host;
+  const std::optional<std::string> &program_argument;
+  const Arguments &arguments;
+  int line;
+};
+
+std::string rxfuncadd(const BuiltinCall &call) {
+  const Arguments &a = call.arguments;
+  return std::to_string(call.host.register_function(*a[0], *a[1], *a[2]));
+}
+
+std::string rxfuncdrop(const BuiltinCall &call) {
+  return std::to_string(call.host.deregister_function(*call.arguments[0]));
+}
+
+std::string rxfuncquery(const BuiltinCall &call) {
+  return call.host.is_registered(*call.arguments[0]) ? "0" : "1";
+}
+
+std::string length(const BuiltinCall &call) {
+  return std::to_string(call.arguments[0]->size());
+}
+
+std::string c2x_function(const BuiltinCall &call) {
+  return c2x(*call.arguments[0]);
+}
+
+std::string arg(const BuiltinCall &call) {
+  const Arguments &arguments = call.arguments;
+  const std::optional<std::string> &argument = call.program_argument;
+  if (arguments.empty() || !arguments[0]) {
+    if (arguments.size() > 1) {
+      throw RexxError(40, call.line,
+                      "Missing argument in invocation of ARG; argument 1 is required");
+    }
+    return argument ? "1" : "0";
+  }
+  const auto n = whole_value(*arguments[0]);
+  if (!n || *n < 1) {
+    throw RexxError(
+        40, call.line,
+        "ARG argument 1 must be a positive whole number; found " + quoted(*arguments[0]));
+  }
+  const bool exists = *n == 1 && argument.has_value();
+  if (arguments.size() == 2 && arguments[1]) {
+    const std::string option = upper_cased(arguments[1]->substr(0, 1));
+    if (option == "E") return exists ? "1" : "0";
+    if (option == "O") return exists ? "0" : "1";
+    throw RexxError(40, call.line,
+                    "ARG argument 2 must be one of \"EO\"; found " + quoted(*arguments[1]));
+  }
+  return exists ? *argument : std::string();
+}
+
+struct Builtin {
+  std::string_view name;
+  std::size_t min_arguments;  // the first this many must be present
+  std::size_t max_arguments;
+  std::string (*handler)(const BuiltinCall &call);
+};
+
+constexpr Builtin builtins[] = {
+    {"RXFUNCADD", 3, 3, rxfuncadd},     {"RXFUNCDROP", 1, 1, rxfuncdrop},
+    {"RXFUNCQUERY", 1, 1, rxfuncquery}, {"LENGTH", 1, 1, length},
+    {"C2X", 1, 1, c2x_function},        {"ARG", 0, 2, arg},
+};
+
+const Builtin *find_builtin(std::string_view name) {
+  for (const Builtin &row : builtins) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+void check_argument_count(const Builtin &row, const Arguments &arguments, int line) {
+  const std::string name(row.name);
+  if (arguments.size() < row.min_arguments) {
     throw RexxError(40, line,
                     "Not enough arguments in invocation of " + name + "; minimum expected is " +
-                        std::to_string(minimum));
+                        std::to_string(row.min_arguments));
   }
-  if (arguments.size() > maximum) {
+  if (arguments.size() > row.max_arguments) {
     throw RexxError(40, line,
                     "Too many arguments in invocation of " + name + "; maximum expected is " +
-                        std::to_string(maximum));
+                        std::to_string(row.max_arguments));
   }
-  for (std::size_t i = 0; i < minimum; ++i) {
+  for (std::size_t i = 0; i < row.min_arguments; ++i) {
     if (!arguments[i]) {
       throw RexxError(40, line,
                       "Missing argument in invocation of " + name + "; argument " +
@@ -126,6 +275,14 @@ Interpreter::Interpreter(Host &host, std::optional<std::string> argument, Limits
     : host_(host), argument_(std::move(argument)), limits_(limits) {}
 
 int Interpreter::run(const Program &program) {
+  simple_.clear();
+  stems_.clear();
+  for (const std::string &name : program.simple_names) {
+    simple_.push_back(&variables_.simple_place(name));
+  }
+  for (const std::string &name : program.stem_names) {
+    stems_.push_back(&variables_.stem_place(name));
+  }
   try {
     execute(program.instructions);
   } catch (const Exit &exit) {
@@ -153,9 +310,18 @@ void Interpreter::execute(const Instruction &instruction) {
       say(instruction);
       break;
     case Instruction::Kind::assign:
-      assign(instruction.target,
-             instruction.expression ? evaluate(*instruction.expression) : std::string(),
-             instruction.line);
+      if (instruction.appends_to_target && simple_[instruction.target.slot]->exists) {
+        append_to_target(instruction);
+      } else if (const auto whole =
+                     instruction.expression && is_whole_arithmetic(*instruction.expression)
+                         ? whole_of(*instruction.expression)
+                         : std::nullopt) {
+        assign(instruction.target, whole_text(*whole), instruction.line, whole);
+      } else {
+        assign(instruction.target,
+               instruction.expression ? evaluate(*instruction.expression) : std::string(),
+               instruction.line);
+      }
       break;
     case Instruction::Kind::call:
       call(instruction);
@@ -183,16 +349,23 @@ void Interpreter::say(const Instruction &instruction) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void Interpreter::assign(const SymbolRef &target, const std::string &value, int line) {
+void Interpreter::assign(const SymbolRef &target, std::string value, int line,
+                         std::optional<long long> whole) {
   if (target.kind == SymbolRef::Kind::stem) {
     // Assigning to a stem gives every compound of it this value.
-    variables_.set_stem(target.name, value);
+    variables_.assign_stem(*stems_[target.slot], std::move(value));
   } else {
-    const std::string name = variable_name(target);
-    if (variables_.find(name) == nullptr && variables_.variables().size() >= limits_.variables) {
+    VariablePool::Variable *variable = nullptr;
+    if (target.kind == SymbolRef::Kind::compound) {
+      derived_name(target, name_);
+      variable = &variables_.compound_place(*stems_[target.slot], name_);
+    } else {
+      variable = simple_[target.slot];
+    }
+    if (!variable->exists && variables_.count() >= limits_.variables) {
       throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
     }
-    variables_.set(name, value);
+    variables_.assign(*variable, std::move(value), whole);
   }
   if (variables_.bytes() > limits_.variable_bytes) {
     throw RexxError(
@@ -201,34 +374,133 @@ void Interpreter::assign(const SymbolRef &target, const std::string &value, int 
   }
 }
 
-std::string Interpreter::variable_name(const SymbolRef &symbol) {
-  if (symbol.kind != SymbolRef::Kind::compound) return symbol.name;
-  std::string name = symbol.name;
+// "v = v || a || b" appends a and b to v where it is, instead of copying v for each clause.
+void Interpreter::append_to_target(const Instruction &instruction) {
+  std::vector<const Expression *> chain;
+  for (const Expression *link = instruction.expression.get();
+       link->kind == Expression::Kind::binary; link = link->operands[0].get()) {
+    chain.push_back(link);
+  }
+  VariablePool::Variable &target = *simple_[instruction.target.slot];
+  std::string text;
+  for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+    std::string scratch;
+    const std::string &right = operand(*(*link)->operands[1], scratch);
+    const bool blank = (*link)->op == Operator::blank;
+    // Each concatenation's result is checked, as when it is made on its own.
+    check_length(target.value.size() + text.size() + (blank ? 1 : 0) + right.size(), (*link)->line);
+    if (blank) text += ' ';
+    text += right;
+  }
+  variables_.append(target, text);
+  if (variables_.bytes() > limits_.variable_bytes) {
+    throw RexxError(
+        5, instruction.line,
+        "Variables holding more than " + std::to_string(limits_.variable_bytes) + " bytes");
+  }
+}
+
+void Interpreter::derived_name(const SymbolRef &symbol, std::string &name) {
+  name = symbol.name;
   for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
     if (i > 0) name += '.';
     const SymbolRef::Tail &tail = symbol.tails[i];
-    const std::string *value = tail.is_constant ? nullptr : variables_.find(tail.text);
-    name += value ? *value : tail.text;
+    const VariablePool::Variable *variable = tail.is_constant ? nullptr : simple_[tail.slot];
+    name += variable != nullptr && variable->exists ? variable->value : tail.text;
   }
-  return name;
 }
 
-std::string Interpreter::value_of(const SymbolRef &symbol) {
+std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
+  VariablePool::Variable *variable = nullptr;
+  switch (symbol.kind) {
+    case SymbolRef::Kind::simple:
+      variable = simple_[symbol.slot];
+      break;
+    case SymbolRef::Kind::compound: {
+      VariablePool::Stem &stem = *stems_[symbol.slot];
+      derived_name(symbol, name_);
+      auto found = stem.compounds.find(name_);
+      if (found != stem.compounds.end() && (found->second.exists || found->second.dropped)) {
+        variable = &found->second;
+      } else if (stem.value) {
+        return whole_number(*stem.value);
+      }
+      break;
+    }
+    default:
+      return std::nullopt;
+  }
+  if (variable == nullptr || !variable->exists) return std::nullopt;
+  if (!variable->whole) variable->whole = whole_number(variable->value);
+  return variable->whole;
+}
+
+std::optional<long long> Interpreter::whole_of(const Expression &expression) {
+  switch (expression.kind) {
+    case Expression::Kind::literal:
+      return expression.whole;
+    case Expression::Kind::symbol:
+      if (expression.symbol.kind == SymbolRef::Kind::constant) return expression.whole;
+      return whole_of(expression.symbol);
+    case Expression::Kind::call:
+      return std::nullopt;
+    case Expression::Kind::prefix: {
+      if (!is_whole_arithmetic(expression)) return std::nullopt;
+      const auto value = whole_of(*expression.operands[0]);
+      if (!value) return std::nullopt;
+      return expression.op == Operator::minus ? -*value : *value;
+    }
+    case Expression::Kind::binary:
+      break;
+  }
+  if (!is_whole_arithmetic(expression)) return std::nullopt;
+  const auto left = whole_of(*expression.operands[0]);
+  if (!left) return std::nullopt;
+  const auto right = whole_of(*expression.operands[1]);
+  if (!right) return std::nullopt;
+  long long result = 0;
+  switch (expression.op) {
+    case Operator::add:
+      result = *left + *right;
+      break;
+    case Operator::subtract:
+      result = *left - *right;
+      break;
+    case Operator::multiply:
+      result = *left * *right;
+      break;
+    case Operator::integer_divide:
+      if (*right == 0) return std::nullopt;
+      result = *left / *right;
+      break;
+    default:  // remainder
+      if (*right == 0) return std::nullopt;
+      result = *left % *right;
+  }
+  if (result > largest_whole || result < -largest_whole) return std::nullopt;
+  return result;
+}
+
+const std::string &Interpreter::value_of(const SymbolRef &symbol, std::string &scratch) {
   switch (symbol.kind) {
     case SymbolRef::Kind::constant:
       return symbol.name;
-    case SymbolRef::Kind::simple:
-      if (const std::string *value = variables_.find(symbol.name)) return *value;
-      return symbol.name;
-    case SymbolRef::Kind::stem:
-      if (const std::string *value = variables_.stem_value(symbol.name)) return *value;
-      return symbol.name;
+    case SymbolRef::Kind::simple: {
+      const VariablePool::Variable &variable = *simple_[symbol.slot];
+      return variable.exists ? variable.value : symbol.name;
+    }
+    case SymbolRef::Kind::stem: {
+      const VariablePool::Stem &stem = *stems_[symbol.slot];
+      return stem.value ? *stem.value : symbol.name;
+    }
     case SymbolRef::Kind::compound:
       break;
   }
-  std::string name = variable_name(symbol);
-  if (const std::string *value = variables_.compound_value(name, symbol.name)) return *value;
-  return name;  // an unset variable's value is its name
+  derived_name(symbol, scratch);
+  if (const std::string *value = variables_.compound_value(*stems_[symbol.slot], scratch)) {
+    return *value;
+  }
+  return scratch;  // an unset variable's value is its name
 }
 
 void Interpreter::call(const Instruction &instruction) {
@@ -270,6 +542,7 @@ void Interpreter::do_group(const Instruction &instruction) {
 void Interpreter::controlled_loop(const Instruction &instruction) {
   const int line = instruction.line;
   auto whole = [&](const std::string &value, const char *what) {
+    if (auto fast = whole_number(value)) return *fast;
     return whole_operand(value, std::string("in the ") + what + " of the DO instruction", line);
   };
   const long long start = whole(evaluate(*instruction.expression), "start value");
@@ -289,14 +562,22 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
     evaluate_to();
     evaluate_by();
   }
-  assign(instruction.target, std::to_string(start), line);
+  // The control variable is read back each time, as the loop's body may change it.
+  std::string scratch;
+  auto control_value = [&] {
+    if (auto known = whole_of(instruction.target)) return *known;
+    return whole(value_of(instruction.target, scratch), "control variable");
+  };
+  auto set_control = [&](long long value) {
+    assign(instruction.target, within_digits(value, line), line, value);
+  };
+  set_control(start);
   for (bool first = true;; first = false) {
     if (!first) count_clause(line);
-    const long long current = whole(value_of(instruction.target), "control variable");
+    const long long current = control_value();
     if (has_limit && (step >= 0 ? current > limit : current < limit)) return;
     execute(instruction.body);
-    const long long next = whole(value_of(instruction.target), "control variable") + step;
-    assign(instruction.target, within_digits(next, line), line);
+    set_control(control_value() + step);
   }
 }
 
@@ -328,31 +609,56 @@ void Interpreter::exit_program(const Instruction &instruction) {
 }
 
 void Interpreter::drop(const Instruction &instruction) {
-  for (const SymbolRef &name : instruction.names) {
-    if (name.kind == SymbolRef::Kind::stem) {
-      variables_.drop_stem(name.name);
-    } else {
-      variables_.drop(variable_name(name));
+  std::string name;
+  for (const SymbolRef &symbol : instruction.names) {
+    switch (symbol.kind) {
+      case SymbolRef::Kind::stem:
+        variables_.drop_stem(*stems_[symbol.slot]);
+        break;
+      case SymbolRef::Kind::simple:
+        variables_.drop(*simple_[symbol.slot]);
+        break;
+      default:
+        derived_name(symbol, name);
+        variables_.drop(name);
     }
   }
 }
 
-std::string Interpreter::checked_length(std::string value, int line) const {
-  if (value.size() > limits_.string_length) {
+void Interpreter::check_length(std::size_t length, int line) const {
+  if (length > limits_.string_length) {
     throw RexxError(5, line,
-                    "A string of " + std::to_string(value.size()) +
+                    "A string of " + std::to_string(length) +
                         " characters is longer than the limit of " +
                         std::to_string(limits_.string_length));
   }
-  return value;
 }
 
-std::string Interpreter::evaluate(const Expression &expression) {
+const std::string &Interpreter::operand(const Expression &expression, std::string &scratch) {
   switch (expression.kind) {
     case Expression::Kind::literal:
       return expression.text;
     case Expression::Kind::symbol:
-      return value_of(expression.symbol);
+      return value_of(expression.symbol, scratch);
+    default:
+      scratch = evaluate(expression);
+      return scratch;
+  }
+}
+
+std::string Interpreter::evaluate(const Expression &expression) {
+  if (is_whole_arithmetic(expression)) {
+    if (const auto whole = whole_of(expression)) return whole_text(*whole);
+  }
+  switch (expression.kind) {
+    case Expression::Kind::literal:
+      return expression.text;
+    case Expression::Kind::symbol: {
+      std::string scratch;
+      const std::string &value = value_of(expression.symbol, scratch);
+      if (&value == &scratch) return scratch;
+      return value;
+    }
     case Expression::Kind::call: {
       std::optional<std::string> value =
           invoke(expression.text, expression.operands, expression.line);
@@ -371,48 +677,77 @@ std::string Interpreter::evaluate(const Expression &expression) {
 }
 
 std::string Interpreter::prefix(const Expression &expression) {
-  const std::string operand = evaluate(*expression.operands[0]);
-  if (expression.text == "\\") {
-    if (!is_logical(operand)) {
+  std::string scratch;
+  const std::string &operand_value = operand(*expression.operands[0], scratch);
+  if (expression.op == Operator::not_) {
+    if (!is_logical(operand_value)) {
       throw RexxError(34, expression.line,
                       "Value of expression following \"\\\" must be exactly \"0\" or \"1\"; "
                       "found " +
-                          quoted(operand));
+                          quoted(operand_value));
     }
-    return operand == "1" ? "0" : "1";
+    return operand_value == "1" ? "0" : "1";
   }
   const long long value = whole_operand(
-      operand, "used with prefix operator " + quoted(expression.text), expression.line);
-  return std::to_string(expression.text == "-" ? -value : value);
+      operand_value, "used with prefix operator " + quoted(info(expression.op).spelling),
+      expression.line);
+  return std::to_string(expression.op == Operator::minus ? -value : value);
 }
 
 std::string Interpreter::binary(const Expression &expression) {
-  const std::string left = evaluate(*expression.operands[0]);
-  const std::string right = evaluate(*expression.operands[1]);
-  const std::string &op = expression.text;
+  std::string left_scratch;
+  std::string right_scratch;
+  const Expression &right_operand = *expression.operands[1];
+  const std::string *left = &operand(*expression.operands[0], left_scratch);
+  // A routine called on the right may change the variable the left operand refers to.
+  if (right_operand.has_call && left != &left_scratch) {
+    left_scratch = *left;
+    left = &left_scratch;
+  }
+  const std::string &right = operand(right_operand, right_scratch);
   const int line = expression.line;
-  if (op.empty() || op == "||") return checked_length(left + right, line);
-  if (op == " ") return checked_length(left + " " + right, line);
-  if (op == "&" || op == "|") {
-    for (const std::string *value : {&left, &right}) {
-      if (!is_logical(*value)) {
-        throw RexxError(34, line,
-                        "Value of expression following " + quoted(op) +
-                            " must be exactly \"0\" or \"1\"; found " + quoted(*value));
-      }
+  const Operator op = expression.op;
+  switch (op) {
+    case Operator::concatenate:
+    case Operator::abut:
+    case Operator::blank: {
+      const std::size_t length = left->size() + (op == Operator::blank ? 1 : 0) + right.size();
+      check_length(length, line);
+      std::string result = left == &left_scratch ? std::move(left_scratch) : *left;
+      result.reserve(length);
+      if (op == Operator::blank) result += ' ';
+      result += right;
+      return result;
     }
-    const bool result = op == "&" ? (left == "1" && right == "1") : (left == "1" || right == "1");
-    return result ? "1" : "0";
+    case Operator::and_:
+    case Operator::or_: {
+      for (const std::string *value : {left, &right}) {
+        if (!is_logical(*value)) {
+          throw RexxError(34, line,
+                          "Value of expression following " + quoted(info(op).spelling) +
+                              " must be exactly \"0\" or \"1\"; found " + quoted(*value));
+        }
+      }
+      const bool result =
+          op == Operator::and_ ? (*left == "1" && right == "1") : (*left == "1" || right == "1");
+      return logical(result);
+    }
+    case Operator::add:
+    case Operator::subtract:
+    case Operator::multiply:
+    case Operator::divide:
+    case Operator::integer_divide:
+    case Operator::remainder:
+      return arithmetic(op, *left, right, line);
+    default:
+      return logical(compare(op, *left, right));
   }
-  if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%" || op == "//") {
-    return arithmetic(op, left, right, line);
-  }
-  return compare(op, left, right);
 }
 
 std::optional<std::string> Interpreter::invoke(
     const std::string &name, const std::vector<ExpressionPtr> &argument_expressions, int line) {
   Arguments arguments;
+  arguments.reserve(argument_expressions.size());
   for (const ExpressionPtr &argument : argument_expressions) {
     if (argument) {
       arguments.emplace_back(evaluate(*argument));
@@ -420,10 +755,13 @@ std::optional<std::string> Interpreter::invoke(
       arguments.emplace_back(std::nullopt);
     }
   }
-  bool found = false;
   // A quoted name keeps its case, so it only meets a built-in spelled in capitals.
-  std::optional<std::string> value = builtin(name, arguments, line, found);
-  if (found) return value;
+  if (const Builtin *row = find_builtin(name)) {
+    check_argument_count(*row, arguments, line);
+    std::string value = row->handler({host_, argument_, arguments, line});
+    check_length(value.size(), line);
+    return value;
+  }
 
   const CallResult result = host_.call(variables_, name, arguments);
   switch (result.status) {
@@ -443,57 +781,6 @@ std::optional<std::string> Interpreter::invoke(
     throw RexxError(40, line, "External routine " + quoted(name) + " failed");
   }
   return result.value;
-}
-
-std::optional<std::string> Interpreter::builtin(const std::string &name, const Arguments &arguments,
-                                                int line, bool &found) {
-  found = true;
-  if (name == "RXFUNCADD") {
-    check_argument_count(name, arguments, 3, 3, line);
-    return std::to_string(host_.register_function(*arguments[0], *arguments[1], *arguments[2]));
-  }
-  if (name == "RXFUNCDROP") {
-    check_argument_count(name, arguments, 1, 1, line);
-    return std::to_string(host_.deregister_function(*arguments[0]));
-  }
-  if (name == "RXFUNCQUERY") {
-    check_argument_count(name, arguments, 1, 1, line);
-    return host_.is_registered(*arguments[0]) ? "0" : "1";
-  }
-  if (name == "LENGTH") {
-    check_argument_count(name, arguments, 1, 1, line);
-    return std::to_string(arguments[0]->size());
-  }
-  if (name == "C2X") {
-    check_argument_count(name, arguments, 1, 1, line);
-    return checked_length(c2x(*arguments[0]), line);
-  }
-  if (name == "ARG") {
-    check_argument_count(name, arguments, 0, 2, line);
-    if (arguments.empty() || !arguments[0]) {
-      if (arguments.size() > 1) {
-        throw RexxError(40, line, "Missing argument in invocation of ARG; argument 1 is required");
-      }
-      return argument_ ? "1" : "0";
-    }
-    const auto n = whole_value(*arguments[0]);
-    if (!n || *n < 1) {
-      throw RexxError(
-          40, line,
-          "ARG argument 1 must be a positive whole number; found " + quoted(*arguments[0]));
-    }
-    const bool exists = *n == 1 && argument_.has_value();
-    if (arguments.size() == 2 && arguments[1]) {
-      const std::string option = upper_cased(arguments[1]->substr(0, 1));
-      if (option == "E") return exists ? "1" : "0";
-      if (option == "O") return exists ? "0" : "1";
-      throw RexxError(40, line,
-                      "ARG argument 2 must be one of \"EO\"; found " + quoted(*arguments[1]));
-    }
-    return exists ? *argument_ : std::string();
-  }
-  found = false;
-  return std::nullopt;
 }
 
 }  // namespace ombrix::rexx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ast.hpp"
 #include "ombrix.hpp"
@@ -35,7 +36,10 @@ class Interpreter {
   void execute(const Instruction &instruction);
   void count_clause(int line);
   void say(const Instruction &instruction);
-  void assign(const SymbolRef &target, const std::string &value, int line);
+  // whole: the whole number the value stands for, where it is known.
+  void assign(const SymbolRef &target, std::string value, int line,
+              std::optional<long long> whole = std::nullopt);
+  void append_to_target(const Instruction &instruction);
   void call(const Instruction &instruction);
   void do_group(const Instruction &instruction);
   void controlled_loop(const Instruction &instruction);
@@ -44,23 +48,33 @@ class Interpreter {
   void drop(const Instruction &instruction);
 
   std::string evaluate(const Expression &expression);
-  std::string value_of(const SymbolRef &symbol);
-  std::string variable_name(const SymbolRef &symbol);
+  // The value of an operand, without a copy where it is a literal or a variable: the
+  // reference lasts until the program's variables change. Other values go to scratch.
+  const std::string &operand(const Expression &expression, std::string &scratch);
+  const std::string &value_of(const SymbolRef &symbol, std::string &scratch);
+  // A compound's derived name, in name.
+  void derived_name(const SymbolRef &symbol, std::string &name);
+  // The value of an arithmetic expression without routine calls whose operands are whole
+  // numbers and whose result has at most nine digits, computed without strings; none where
+  // it needs the general way, which also reports the errors.
+  std::optional<long long> whole_of(const Expression &expression);
+  std::optional<long long> whole_of(const SymbolRef &symbol);
   std::string binary(const Expression &expression);
   std::string prefix(const Expression &expression);
   // The routine's value, or none when it returned none.
   std::optional<std::string> invoke(const std::string &name,
                                     const std::vector<ExpressionPtr> &argument_expressions,
                                     int line);
-  std::optional<std::string> builtin(const std::string &name,
-                                     const std::vector<std::optional<std::string>> &arguments,
-                                     int line, bool &found);
-  std::string checked_length(std::string value, int line) const;
+  void check_length(std::size_t length, int line) const;
 
   Host &host_;
   std::optional<std::string> argument_;
   Limits limits_;
   VariablePool variables_;
+  // The program's simple variables and stems, by the slots the parser gave them.
+  std::vector<VariablePool::Variable *> simple_;
+  std::vector<VariablePool::Stem *> stems_;
+  std::string name_;  // a compound's derived name, made anew for each use
   std::uint64_t clauses_ = 0;
 };
 

@@ -9,12 +9,12 @@
 
 namespace ombrix::rexx {
 
+namespace {
+
 bool is_symbol_character(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '!' || c == '?' ||
          c == '_';
 }
-
-namespace {
 
 // Longest first, so that the longest operator wins.
 constexpr std::string_view operators[] = {"\\==", "\\<<", "\\>>", "<<=", ">>=", "//", "||",

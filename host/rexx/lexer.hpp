@@ -20,6 +20,4 @@ struct Token {
 // character that cannot stand in a program.
 std::vector<Token> tokenize(std::string_view source);
 
-bool is_symbol_character(char c);
-
 }  // namespace ombrix::rexx

@@ -1,52 +1,32 @@
-// A recursive-descent parser over the token stream. Clause ends are tokens, so IF can look
-// past them for THEN and ELSE as REXX allows.
+// A recursive-descent parser over the token stream, with one precedence-climbing loop for
+// every binary operator. Clause ends are tokens, so IF can look past them for THEN and ELSE
+// as REXX allows.
 #include "parser.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <map>
+#include <optional>
 
 #include "error.hpp"
 #include "lexer.hpp"
+#include "numbers.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
-std::string upper_cased(std::string_view text) {
-  std::string upper(text);
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-SymbolRef symbol_ref(std::string_view text) {
-  SymbolRef ref;
-  const std::string upper = upper_cased(text);
-  const auto dot = upper.find('.');
-  if (std::isdigit(static_cast<unsigned char>(upper.front())) != 0 || upper.front() == '.') {
-    ref.kind = SymbolRef::Kind::constant;
-    ref.name = upper;
-  } else if (dot == std::string::npos) {
-    ref.kind = SymbolRef::Kind::simple;
-    ref.name = upper;
-  } else if (dot + 1 == upper.size()) {
-    ref.kind = SymbolRef::Kind::stem;
-    ref.name = upper;
-  } else {
-    ref.kind = SymbolRef::Kind::compound;
-    ref.name = upper.substr(0, dot + 1);
-    std::string_view rest = std::string_view(upper).substr(dot + 1);
-    for (;;) {
-      const auto next = rest.find('.');
-      const std::string_view tail = rest.substr(0, next);
-      const bool constant = tail.empty() || std::isdigit(static_cast<unsigned char>(tail[0])) != 0;
-      ref.tails.push_back({constant, std::string(tail)});
-      if (next == std::string_view::npos) break;
-      rest.remove_prefix(next + 1);
-    }
-  }
-  return ref;
-}
-
 namespace {
+
+constexpr bool operator_table_is_in_order() {
+  for (std::size_t i = 0; i < std::size(operator_table); ++i) {
+    if (static_cast<std::size_t>(operator_table[i].op) != i) return false;
+  }
+  return true;
+}
+static_assert(operator_table_is_in_order(), "operator_table is indexed by Operator");
+
+constexpr Operator first_prefix = Operator::not_;
 
 using Keywords = std::initializer_list<std::string_view>;
 
@@ -65,13 +45,12 @@ class Parser {
   explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
   Program run() {
-    Program program;
     skip_clause_ends();
     while (peek().kind != TokenKind::end_of_program) {
-      program.instructions.push_back(instruction());
+      program_.instructions.push_back(instruction());
       skip_clause_ends();
     }
-    return program;
+    return std::move(program_);
   }
 
  private:
@@ -105,19 +84,62 @@ class Parser {
   void skip_clause_ends() {
     while (peek().kind == TokenKind::end_of_clause) next();
   }
-  bool is_op(const Token &token, std::string_view op) const {
+  static bool is_op(const Token &token, std::string_view op) {
     return token.kind == TokenKind::op && token.text == op;
   }
-  bool is_keyword(const Token &token, std::string_view keyword) const {
-    return token.kind == TokenKind::symbol && upper_cased(token.text) == keyword;
+  static bool is_keyword(const Token &token, std::string_view keyword) {
+    if (token.kind != TokenKind::symbol || token.text.size() != keyword.size()) return false;
+    return std::equal(keyword.begin(), keyword.end(), token.text.begin(), [](char k, char c) {
+      return k == static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
   }
-  bool is_any_keyword(const Token &token, Keywords keywords) const {
+  static bool is_any_keyword(const Token &token, Keywords keywords) {
     return std::any_of(keywords.begin(), keywords.end(),
                        [&](std::string_view k) { return is_keyword(token, k); });
   }
   // A keyword begins an instruction unless the clause is an assignment to that name.
   bool starts_keyword_instruction(std::string_view keyword) const {
     return is_keyword(peek(), keyword) && !is_op(peek(1), "=");
+  }
+
+  // Every simple symbol and stem gets one slot for the whole program.
+  static std::size_t slot_of(const std::string &name, std::vector<std::string> &names,
+                             std::map<std::string, std::size_t, std::less<>> &slots) {
+    auto [found, added] = slots.emplace(name, names.size());
+    if (added) names.push_back(name);
+    return found->second;
+  }
+
+  SymbolRef symbol_ref(std::string_view text) {
+    SymbolRef ref;
+    const std::string upper = upper_cased(text);
+    const auto dot = upper.find('.');
+    if (std::isdigit(static_cast<unsigned char>(upper.front())) != 0 || upper.front() == '.') {
+      ref.kind = SymbolRef::Kind::constant;
+      ref.name = upper;
+      return ref;
+    }
+    if (dot == std::string::npos) {
+      ref.kind = SymbolRef::Kind::simple;
+      ref.name = upper;
+      ref.slot = slot_of(upper, program_.simple_names, simple_slots_);
+      return ref;
+    }
+    ref.kind = dot + 1 == upper.size() ? SymbolRef::Kind::stem : SymbolRef::Kind::compound;
+    ref.name = upper.substr(0, dot + 1);
+    ref.slot = slot_of(ref.name, program_.stem_names, stem_slots_);
+    if (ref.kind == SymbolRef::Kind::stem) return ref;
+    std::string_view rest = std::string_view(upper).substr(dot + 1);
+    for (;;) {
+      const auto next_dot = rest.find('.');
+      const std::string tail(rest.substr(0, next_dot));
+      const bool constant = tail.empty() || std::isdigit(static_cast<unsigned char>(tail[0])) != 0;
+      ref.tails.push_back(
+          {constant, tail, constant ? 0 : slot_of(tail, program_.simple_names, simple_slots_)});
+      if (next_dot == std::string_view::npos) break;
+      rest.remove_prefix(next_dot + 1);
+    }
+    return ref;
   }
 
   [[noreturn]] void unexpected_in_expression() const {
@@ -150,6 +172,13 @@ class Parser {
     return made;
   }
 
+  using InstructionParser = Instruction (Parser::*)();
+  struct KeywordInstruction {
+    std::string_view keyword;
+    InstructionParser parse;
+  };
+  static const KeywordInstruction keyword_instructions[7];
+
   Instruction instruction() {
     Nesting nesting(*this);
     const Token &first = peek();
@@ -158,14 +187,10 @@ class Parser {
       throw RexxError(49, first.line, outside_subset("A label"));
     }
     if (first.kind == TokenKind::symbol) {
+      for (const KeywordInstruction &row : keyword_instructions) {
+        if (is_keyword(first, row.keyword)) return (this->*row.parse)();
+      }
       const std::string keyword = upper_cased(first.text);
-      if (keyword == "SAY") return say();
-      if (keyword == "CALL") return call();
-      if (keyword == "DO") return do_group();
-      if (keyword == "IF") return if_then();
-      if (keyword == "EXIT") return exit_instruction();
-      if (keyword == "NOP") return nop();
-      if (keyword == "DROP") return drop();
       if (keyword == "END") throw RexxError(10, first.line, "END has no corresponding DO");
       if (keyword == "THEN" || keyword == "ELSE") {
         throw RexxError(8, first.line, keyword + " has no corresponding IF");
@@ -179,16 +204,51 @@ class Parser {
     throw RexxError(49, first.line, outside_subset("A command to the environment"));
   }
 
+  // Whether an expression reads the simple variable in slot, or calls a routine.
+  static bool reads_or_calls(const Expression &expression, std::size_t slot) {
+    if (expression.has_call) return true;
+    if (expression.kind == Expression::Kind::symbol) {
+      const SymbolRef &symbol = expression.symbol;
+      if (symbol.kind == SymbolRef::Kind::simple) return symbol.slot == slot;
+      return std::any_of(symbol.tails.begin(), symbol.tails.end(), [&](const SymbolRef::Tail &t) {
+        return !t.is_constant && t.slot == slot;
+      });
+    }
+    return std::any_of(
+        expression.operands.begin(), expression.operands.end(),
+        [&](const ExpressionPtr &operand) { return reads_or_calls(*operand, slot); });
+  }
+
+  static bool is_concatenation(const Expression &expression) {
+    return expression.kind == Expression::Kind::binary &&
+           (expression.op == Operator::concatenate || expression.op == Operator::abut ||
+            expression.op == Operator::blank);
+  }
+
+  // "v = v || a || b": the leftmost operand of a chain of concatenations is v itself, and
+  // nothing else in the chain reads v or calls a routine that might change it.
+  static bool appends_to(const Expression &expression, const SymbolRef &target) {
+    if (target.kind != SymbolRef::Kind::simple || !is_concatenation(expression)) return false;
+    const Expression *chain = &expression;
+    while (is_concatenation(*chain)) {
+      if (reads_or_calls(*chain->operands[1], target.slot)) return false;
+      chain = chain->operands[0].get();
+    }
+    return chain->kind == Expression::Kind::symbol &&
+           chain->symbol.kind == SymbolRef::Kind::simple && chain->symbol.slot == target.slot;
+  }
+
   Instruction assignment() {
     Instruction made = make(Instruction::Kind::assign);
     made.target = variable_name(next());
     next();  // "="
     if (!at_clause_end()) made.expression = expression({});
     expect_clause_end();
+    made.appends_to_target = made.expression && appends_to(*made.expression, made.target);
     return made;
   }
 
-  SymbolRef variable_name(const Token &token) const {
+  SymbolRef variable_name(const Token &token) {
     SymbolRef ref = symbol_ref(token.text);
     if (ref.kind == SymbolRef::Kind::constant) {
       throw RexxError(31, token.line,
@@ -233,6 +293,12 @@ class Parser {
     }
     if (made.names.empty()) throw RexxError(20, made.line, "DROP requires a name");
     return made;
+  }
+
+  // A call has as many arguments as the position of the last one present: f('x',) passes
+  // one, f(,) none.
+  static void drop_trailing_omitted(std::vector<ExpressionPtr> &arguments) {
+    while (!arguments.empty() && !arguments.back()) arguments.pop_back();
   }
 
   Instruction call() {
@@ -380,10 +446,10 @@ class Parser {
     return instruction();
   }
 
-  // Expressions, loosest binding first. ends are keywords that end this expression.
+  // Expressions. ends are keywords that end this expression.
   ExpressionPtr expression(Keywords ends) {
     if (at_expression_end(ends)) return nullptr;
-    ExpressionPtr result = or_level(ends);
+    ExpressionPtr result = binary_expression(1, ends);
     if (!at_expression_end(ends)) unexpected_in_expression();
     return result;
   }
@@ -393,7 +459,31 @@ class Parser {
            is_any_keyword(peek(), ends);
   }
 
-  ExpressionPtr binary(std::string op, ExpressionPtr left, ExpressionPtr right, int line) {
+  bool starts_term(Keywords ends) const {
+    const Token &token = peek();
+    if (token.kind == TokenKind::string) return true;
+    if (token.kind == TokenKind::symbol) return !is_any_keyword(token, ends);
+    return is_op(token, "(");
+  }
+
+  // The binary operator at the current token, if any: a written one, or the concatenation
+  // that a term directly following another stands for.
+  std::optional<Operator> binary_operator(Keywords ends) const {
+    const Token &token = peek();
+    if (token.kind == TokenKind::op && token.text != "(") {
+      for (const OperatorInfo &row : operator_table) {
+        if (row.op == first_prefix) break;
+        if (!row.spelling.empty() && row.spelling != " " && row.spelling == token.text) {
+          return row.op;
+        }
+      }
+      return std::nullopt;
+    }
+    if (starts_term(ends)) return token.blank_before ? Operator::blank : Operator::abut;
+    return std::nullopt;
+  }
+
+  ExpressionPtr binary(Operator op, ExpressionPtr left, ExpressionPtr right, int line) {
     const int depth = std::max(left->depth, right->depth) + 1;
     if (depth > max_expression_depth) {
       throw RexxError(11, line,
@@ -404,92 +494,50 @@ class Parser {
     made->depth = depth;
     made->kind = Expression::Kind::binary;
     made->line = line;
-    made->text = std::move(op);
+    made->op = op;
+    made->has_call = left->has_call || right->has_call;
     made->operands.push_back(std::move(left));
     made->operands.push_back(std::move(right));
     return made;
   }
 
-  template <typename Next>
-  ExpressionPtr left_associative(Keywords ops, Keywords ends, Next next_level) {
-    ExpressionPtr left = (this->*next_level)(ends);
+  // Precedence climbing: operators binding at least as tightly as min_precedence, all of
+  // them left-associative.
+  ExpressionPtr binary_expression(int min_precedence, Keywords ends) {
+    ExpressionPtr left = prefix_expression(ends);
     for (;;) {
-      const Token &token = peek();
-      if (token.kind != TokenKind::op ||
-          std::find(ops.begin(), ops.end(), token.text) == ops.end()) {
-        return left;
+      const std::optional<Operator> op = binary_operator(ends);
+      if (!op) return left;
+      const OperatorInfo &row = info(*op);
+      if (!row.in_subset) {
+        throw RexxError(49, peek().line,
+                        outside_subset("The operator \"" + std::string(row.spelling) + "\""));
       }
-      const std::string op = next().text;
-      left = binary(op, std::move(left), (this->*next_level)(ends), token.line);
-    }
-  }
-
-  ExpressionPtr or_level(Keywords ends) {
-    return left_associative({"|"}, ends, &Parser::and_level);
-  }
-  ExpressionPtr and_level(Keywords ends) {
-    return left_associative({"&"}, ends, &Parser::comparison_level);
-  }
-  ExpressionPtr comparison_level(Keywords ends) {
-    return left_associative({"=", "\\=", "==", "\\==", "<", ">", "<=", ">="}, ends,
-                            &Parser::concatenation_level);
-  }
-
-  bool starts_term(Keywords ends) const {
-    const Token &token = peek();
-    if (token.kind == TokenKind::string) return true;
-    if (token.kind == TokenKind::symbol) return !is_any_keyword(token, ends);
-    return is_op(token, "(");
-  }
-
-  ExpressionPtr concatenation_level(Keywords ends) {
-    ExpressionPtr left = additive_level(ends);
-    for (;;) {
+      if (row.precedence < min_precedence) return left;
       const int line = peek().line;
-      if (is_op(peek(), "||")) {
-        next();
-        left = binary("||", std::move(left), additive_level(ends), line);
-      } else if (starts_term(ends)) {
-        const bool blank = peek().blank_before;
-        left = binary(blank ? " " : "", std::move(left), additive_level(ends), line);
-      } else {
-        return left;
-      }
+      if (*op != Operator::abut && *op != Operator::blank) next();
+      ExpressionPtr right = binary_expression(row.precedence + 1, ends);
+      left = binary(*op, std::move(left), std::move(right), line);
     }
   }
 
-  ExpressionPtr additive_level(Keywords ends) {
-    return left_associative({"+", "-"}, ends, &Parser::multiplicative_level);
-  }
-  ExpressionPtr multiplicative_level(Keywords ends) {
-    return left_associative({"*", "/", "%", "//"}, ends, &Parser::prefix_level);
-  }
-
-  ExpressionPtr prefix_level(Keywords ends) {
+  ExpressionPtr prefix_expression(Keywords ends) {
     Nesting nesting(*this);
     const Token &token = peek();
-    if (is_op(token, "+") || is_op(token, "-") || is_op(token, "\\")) {
+    const Operator prefixes[] = {Operator::not_, Operator::minus, Operator::plus};
+    for (Operator op : prefixes) {
+      if (!is_op(token, info(op).spelling)) continue;
       auto made = std::make_unique<Expression>();
       made->kind = Expression::Kind::prefix;
       made->line = token.line;
-      made->text = next().text;
-      made->operands.push_back(prefix_level(ends));
+      made->op = op;
+      next();
+      made->operands.push_back(prefix_expression(ends));
       made->depth = made->operands.back()->depth + 1;
+      made->has_call = made->operands.back()->has_call;
       return made;
     }
-    ExpressionPtr operand = term(ends);
-    check_supported_operator();
-    return operand;
-  }
-
-  void check_supported_operator() const {
-    const Keywords unsupported = {"**",  "&&",  "<>",  "><",  "<<",   ">>",
-                                  "<<=", ">>=", "\\<", "\\>", "\\<<", "\\>>"};
-    const Token &token = peek();
-    if (token.kind == TokenKind::op &&
-        std::find(unsupported.begin(), unsupported.end(), token.text) != unsupported.end()) {
-      throw RexxError(49, token.line, outside_subset("The operator \"" + token.text + "\""));
-    }
+    return term(ends);
   }
 
   ExpressionPtr term(Keywords ends) {
@@ -504,6 +552,7 @@ class Parser {
       const std::string text = next().text;
       if (is_op(peek(), "(") && !peek().blank_before) {
         made->kind = Expression::Kind::call;
+        made->has_call = true;
         made->text = is_string ? text : upper_cased(text);
         next();
         arguments(*made);
@@ -513,16 +562,20 @@ class Parser {
       } else if (is_string) {
         made->kind = Expression::Kind::literal;
         made->text = text;
+        made->whole = whole_value(made->text);
       } else {
         made->kind = Expression::Kind::symbol;
         made->symbol = symbol_ref(text);
+        if (made->symbol.kind == SymbolRef::Kind::constant) {
+          made->whole = whole_value(made->symbol.name);
+        }
       }
       return made;
     }
     if (is_op(token, "(")) {
       const int line = token.line;
       next();
-      ExpressionPtr inner = is_op(peek(), ")") ? nullptr : or_level({});
+      ExpressionPtr inner = is_op(peek(), ")") ? nullptr : binary_expression(1, {});
       if (!inner) throw RexxError(35, line, "Expression expected inside parentheses");
       if (!is_op(peek(), ")")) {
         if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
@@ -532,12 +585,6 @@ class Parser {
       return inner;
     }
     unexpected_in_expression();
-  }
-
-  // A call has as many arguments as the position of the last one present: f('x',) passes
-  // one, f(,) none.
-  static void drop_trailing_omitted(std::vector<ExpressionPtr> &arguments) {
-    while (!arguments.empty() && !arguments.back()) arguments.pop_back();
   }
 
   void arguments(Expression &call) {
@@ -552,7 +599,7 @@ class Parser {
       } else if (at_clause_end()) {
         throw RexxError(36, line, "Unmatched \"(\" in expression");
       } else {
-        call.operands.push_back(or_level({}));
+        call.operands.push_back(binary_expression(1, {}));
       }
       if (is_op(peek(), ",")) {
         next();
@@ -571,6 +618,19 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
   int depth_ = 0;
+  Program program_;
+  std::map<std::string, std::size_t, std::less<>> simple_slots_;
+  std::map<std::string, std::size_t, std::less<>> stem_slots_;
+};
+
+const Parser::KeywordInstruction Parser::keyword_instructions[] = {
+    {"SAY", &Parser::say},
+    {"CALL", &Parser::call},
+    {"DO", &Parser::do_group},
+    {"IF", &Parser::if_then},
+    {"EXIT", &Parser::exit_instruction},
+    {"NOP", &Parser::nop},
+    {"DROP", &Parser::drop},
 };
 
 }  // namespace

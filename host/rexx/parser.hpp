@@ -10,8 +10,4 @@ namespace ombrix::rexx {
 // Throws RexxError for a syntax error, or for standard REXX outside the subset.
 Program parse(std::string_view source);
 
-SymbolRef symbol_ref(std::string_view text);
-
-std::string upper_cased(std::string_view text);
-
 }  // namespace ombrix::rexx
