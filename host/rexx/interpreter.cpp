@@ -713,7 +713,12 @@ std::string Interpreter::binary(const Expression &expression) {
     case Operator::blank: {
       const std::size_t length = left->size() + (op == Operator::blank ? 1 : 0) + right.size();
       check_length(length, line);
-      std::string result = left == &left_scratch ? std::move(left_scratch) : *left;
+      std::string result;
+      if (left == &left_scratch) {
+        result = std::move(left_scratch);
+      } else {
+        result = *left;
+      }
       result.reserve(length);
       if (op == Operator::blank) result += ' ';
       result += right;
