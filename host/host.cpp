@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
+#include "fault_plan.hpp"
 #include "ombrix.hpp"
 #include "pool_requests.hpp"
 
@@ -61,9 +61,6 @@ struct Registration {
   RexxFunctionHandler *handler = nullptr;
 };
 
-template <typename Code>
-using Answers = std::map<std::string, Code, std::less<>>;
-
 }  // namespace
 
 ActiveVariables::ActiveVariables(VariablePool &pool) : saved_(current_pool) {
@@ -80,19 +77,11 @@ struct Host::State {
   LoadScope scope = LoadScope::local;
   std::vector<std::string> directories;
   bool loader_search = true;
-
-  std::atomic<bool> faults_armed{false};
-  unsigned sets_seen = 0;
-  unsigned failing_set = 0;
-  unsigned char failing_set_code = RXSHV_OK;
-  Answers<unsigned char> failing_set_names;
-  Answers<std::uint32_t> registration_answers;    // by upper-cased name
-  Answers<std::uint32_t> deregistration_answers;  // by upper-cased name
+  // Its own lock: consulted on every request, and never while the registry's is held.
+  detail::FaultPlan faults;
 
   void *load_module(const std::string &module);
   std::uint32_t resolve(Registration &registration);
-  unsigned char injected_set_failure(std::string_view name);
-  void rearm_faults() { faults_armed = failing_set != 0 || !failing_set_names.empty(); }
 };
 
 void *Host::State::load_module(const std::string &module) {
@@ -126,17 +115,6 @@ std::uint32_t Host::State::resolve(Registration &registration) {
   return RXFUNC_OK;
 }
 
-unsigned char Host::State::injected_set_failure(std::string_view name) {
-  if (!faults_armed) return RXSHV_OK;
-  std::lock_guard lock(mutex);
-  ++sets_seen;
-  if (failing_set != 0 && sets_seen == failing_set) return failing_set_code;
-  if (auto found = failing_set_names.find(name); found != failing_set_names.end()) {
-    return found->second;
-  }
-  return RXSHV_OK;
-}
-
 Host::Host() : state_(new State) {}
 Host::~Host() {
   delete state_;
@@ -151,11 +129,8 @@ Host &Host::instance() {
 std::uint32_t Host::register_function(std::string_view name, std::string_view module,
                                       std::string_view entry) {
   std::string key = upper_cased(name);
+  if (auto answer = state_->faults.registration_answer(key)) return *answer;
   std::lock_guard lock(state_->mutex);
-  if (auto answer = state_->registration_answers.find(key);
-      answer != state_->registration_answers.end()) {
-    return answer->second;
-  }
   if (key.empty()) return RXFUNC_NOTREG;
   if (state_->functions.contains(key)) return RXFUNC_DEFINED;
   state_->functions.emplace(std::move(key), Registration{std::string(module), std::string(entry)});
@@ -164,11 +139,8 @@ std::uint32_t Host::register_function(std::string_view name, std::string_view mo
 
 std::uint32_t Host::deregister_function(std::string_view name) {
   const std::string key = upper_cased(name);
+  if (auto answer = state_->faults.deregistration_answer(key)) return *answer;
   std::lock_guard lock(state_->mutex);
-  if (auto answer = state_->deregistration_answers.find(key);
-      answer != state_->deregistration_answers.end()) {
-    return answer->second;
-  }
   // Only the registration goes; the module stays loaded, so a function that drops itself
   // returns into code that is still there.
   return state_->functions.erase(key) == 1 ? RXFUNC_OK : RXFUNC_NOTREG;
@@ -242,37 +214,23 @@ void Host::use_loader_search(bool use) {
 }
 
 void Host::fail_nth_set(unsigned nth, unsigned char code) {
-  std::lock_guard lock(state_->mutex);
-  state_->sets_seen = 0;
-  state_->failing_set = nth;
-  state_->failing_set_code = code;
-  state_->rearm_faults();
+  state_->faults.fail_nth_set(nth, code);
 }
 
 void Host::fail_sets_of(std::string name, unsigned char code) {
-  std::lock_guard lock(state_->mutex);
-  state_->failing_set_names[std::move(name)] = code;
-  state_->rearm_faults();
+  state_->faults.fail_sets_of(std::move(name), code);
 }
 
 void Host::answer_registration(std::string_view name, std::uint32_t code) {
-  std::lock_guard lock(state_->mutex);
-  state_->registration_answers[upper_cased(name)] = code;
+  state_->faults.answer_registration(upper_cased(name), code);
 }
 
 void Host::answer_deregistration(std::string_view name, std::uint32_t code) {
-  std::lock_guard lock(state_->mutex);
-  state_->deregistration_answers[upper_cased(name)] = code;
+  state_->faults.answer_deregistration(upper_cased(name), code);
 }
 
 void Host::clear_faults() {
-  std::lock_guard lock(state_->mutex);
-  state_->sets_seen = 0;
-  state_->failing_set = 0;
-  state_->failing_set_names.clear();
-  state_->registration_answers.clear();
-  state_->deregistration_answers.clear();
-  state_->rearm_faults();
+  state_->faults.clear();
 }
 
 void Host::reset() {
@@ -286,12 +244,7 @@ std::uint32_t Host::serve_variable_pool(SHVBLOCK *request) {
   if (pool == nullptr) return RXSHV_NOAVL;
   std::uint32_t flags = RXSHV_OK;
   for (SHVBLOCK *block = request; block != nullptr; block = block->shvnext) {
-    if (block->shvcode == RXSHV_SET) {
-      const unsigned char injected = state_->injected_set_failure(detail::set_name(*block));
-      block->shvret = detail::serve_set(*pool, *block, injected);
-    } else {
-      block->shvret = detail::serve_other(*pool, *block);
-    }
+    block->shvret = detail::serve_request(*pool, *block, state_->faults.pool_answer(*block));
     flags |= block->shvret;
   }
   return flags;

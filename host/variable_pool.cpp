@@ -91,7 +91,17 @@ unsigned char fetch(VariablePool &pool, SHVBLOCK &request) {
   return static_cast<unsigned char>(copied | (value ? RXSHV_OK : RXSHV_NEWV));
 }
 
-unsigned char drop(VariablePool &pool, const SHVBLOCK &request) {
+unsigned char set(VariablePool &pool, SHVBLOCK &request) {
+  const std::string_view name = name_of(request);
+  if (!is_valid_variable_name(name)) return RXSHV_BADN;
+  const std::string_view value =
+      request.shvvalue.strptr == nullptr
+          ? std::string_view()
+          : std::string_view(request.shvvalue.strptr, request.shvvalue.strlength);
+  return pool.set(name, value);
+}
+
+unsigned char drop(VariablePool &pool, SHVBLOCK &request) {
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
   return pool.drop(name) ? RXSHV_OK : RXSHV_NEWV;
@@ -105,39 +115,38 @@ unsigned char next(VariablePool &pool, SHVBLOCK &request) {
       copy_out(variable->second, request.shvvalue, request.shvvaluelen));
 }
 
+// How a request code is served, and whether it starts the NEXTV walk again (every request
+// but NEXTV itself does).
+struct RequestForm {
+  unsigned char (*serve)(VariablePool &, SHVBLOCK &);
+  bool restarts_walk;
+};
+
+std::optional<RequestForm> form_of(unsigned char code) {
+  switch (code) {
+    case RXSHV_SET:
+      return RequestForm{set, true};
+    case RXSHV_FETCH:
+      return RequestForm{fetch, true};
+    case RXSHV_DROPV:
+      return RequestForm{drop, true};
+    case RXSHV_NEXTV:
+      return RequestForm{next, false};
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 namespace detail {
 
-unsigned char serve_set(VariablePool &pool, const SHVBLOCK &request, unsigned char injected) {
-  pool.restart_walk();
-  if (injected != RXSHV_OK) return injected;
-  const std::string_view name = name_of(request);
-  if (!is_valid_variable_name(name)) return RXSHV_BADN;
-  const std::string_view value =
-      request.shvvalue.strptr == nullptr
-          ? std::string_view()
-          : std::string_view(request.shvvalue.strptr, request.shvvalue.strlength);
-  return pool.set(name, value);
-}
-
-unsigned char serve_other(VariablePool &pool, SHVBLOCK &request) {
-  switch (request.shvcode) {
-    case RXSHV_FETCH:
-      pool.restart_walk();
-      return fetch(pool, request);
-    case RXSHV_DROPV:
-      pool.restart_walk();
-      return drop(pool, request);
-    case RXSHV_NEXTV:
-      return next(pool, request);
-    default:
-      return RXSHV_BADF;
-  }
-}
-
-std::string_view set_name(const SHVBLOCK &request) {
-  return name_of(request);
+unsigned char serve_request(VariablePool &pool, SHVBLOCK &request,
+                            std::optional<unsigned char> answer) {
+  const std::optional<RequestForm> form = form_of(request.shvcode);
+  if (!form) return RXSHV_BADF;
+  if (form->restarts_walk) pool.restart_walk();
+  return answer ? *answer : form->serve(pool, request);
 }
 
 }  // namespace detail
