@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ombrix.hpp"
 #include "rexx/error.hpp"
@@ -30,8 +36,20 @@ constexpr const char *usage =
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
-    "Packages are found as libMODULE.so in the directories of OMBRIX_PATH (separated by\n"
-    "colons), then beside ombrix and in its library directory, then by the loader.\n";
+    "Environment:\n"
+    "  OMBRIX_PATH=DIR[:DIR]...\n"
+    "      Packages are found as libMODULE.so in these directories, then beside ombrix\n"
+    "      and in its library directory, then by the loader.\n"
+    "  OMBRIX_FAULTS=FAULT[,FAULT]...\n"
+    "      The host misbehaves on purpose, to check a checker. Each FAULT is one of\n"
+    "        set=NAME:CODE         every SET of the variable NAME answers CODE (0 to 255)\n"
+    "        nth-set=K:CODE        the K-th SET (K from 1) answers CODE (0 to 255)\n"
+    "        register=NAME:CODE    registering NAME answers CODE (0 to 4294967295)\n"
+    "        deregister=NAME:CODE  dropping NAME answers CODE (0 to 4294967295)\n"
+    "      A failed request does nothing; CODE 0 lets it through.\n"
+    "\n"
+    "Exit status: the program's EXIT value (modulo 256), 0 when it ends without one, the\n"
+    "REXX error number when it stops on an error, 2 for a bad command line or environment.\n";
 
 // Where the packages lie relative to ombrix itself, in the build tree and once installed.
 void add_directories_beside_executable(ombrix::Host &host) {
@@ -45,36 +63,125 @@ void add_directories_beside_executable(ombrix::Host &host) {
   host.add_module_directory(directory + "/../" OMBRIX_RELATIVE_LIBDIR);
 }
 
+// The whole of text as a whole number from smallest to largest, or none: no sign, no blanks,
+// nothing after the digits.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t smallest,
+                                          std::uint64_t largest) {
+  std::uint64_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < smallest || value > largest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A bad command line or environment: the message goes to standard error, the exit code is 2.
+struct UsageError {
+  std::string message;
+};
+
+std::uint64_t option_value(std::string_view option, const char *text) {
+  constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+  const std::string range = "a whole number from 0 to " + std::to_string(largest);
+  if (text == nullptr) throw UsageError{std::string(option) + " needs a value: " + range};
+  if (auto value = whole_number(text, 0, largest)) return *value;
+  throw UsageError{std::string(option) + " needs " + range + "; found \"" + text + "\""};
+}
+
 // OMBRIX_FAULTS makes the host misbehave on purpose, for checking a checker: a comma-
 // separated list of set=NAME:CODE, nth-set=K:CODE, register=NAME:CODE, deregister=NAME:CODE.
-bool inject_faults(ombrix::Host &host, const char *faults) {
-  std::string_view rest = faults == nullptr ? "" : faults;
-  while (!rest.empty()) {
-    const std::string_view fault = rest.substr(0, rest.find(','));
-    rest.remove_prefix(std::min(rest.size(), fault.size() + 1));
-    const auto equals = fault.find('=');
-    const auto colon = fault.rfind(':');
-    if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
-      return false;
+enum class FaultKind { set, nth_set, registration, deregistration };
+
+struct FaultSyntax {
+  std::string_view kind;
+  FaultKind form;
+  std::uint64_t largest_code;
+};
+
+constexpr FaultSyntax fault_kinds[] = {
+    {"set", FaultKind::set, 255},
+    {"nth-set", FaultKind::nth_set, 255},
+    {"register", FaultKind::registration, std::numeric_limits<std::uint32_t>::max()},
+    {"deregister", FaultKind::deregistration, std::numeric_limits<std::uint32_t>::max()},
+};
+
+struct Fault {
+  FaultKind form;
+  std::string target;
+  unsigned nth;
+  std::uint64_t code;
+};
+
+Fault parsed_fault(std::string_view entry) {
+  const auto refuse = [entry](const std::string &why) {
+    return UsageError{"OMBRIX_FAULTS entry \"" + std::string(entry) + "\": " + why};
+  };
+  if (entry.empty()) {
+    throw UsageError{"OMBRIX_FAULTS has an empty entry; entries are separated by single commas"};
+  }
+  const auto equals = entry.find('=');
+  const auto colon = entry.rfind(':');
+  if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
+    throw refuse("not KIND=TARGET:CODE");
+  }
+  const std::string_view kind = entry.substr(0, equals);
+  const std::string_view target = entry.substr(equals + 1, colon - equals - 1);
+  const std::string_view code = entry.substr(colon + 1);
+  const auto *syntax = std::find_if(std::begin(fault_kinds), std::end(fault_kinds),
+                                    [kind](const FaultSyntax &row) { return row.kind == kind; });
+  if (syntax == std::end(fault_kinds)) {
+    throw refuse("unknown kind \"" + std::string(kind) +
+                 "\"; the kinds are set, nth-set, register and deregister");
+  }
+  Fault fault{syntax->form, std::string(target), 0, 0};
+  if (target.empty()) throw refuse("the target is empty");
+  // A SET names its variable as the pool sees it; any other name would never fail.
+  if (syntax->form == FaultKind::set && !ombrix::is_valid_variable_name(target)) {
+    throw refuse("NAME must be a variable name in capitals, as the variable pool sees it");
+  }
+  if (syntax->form == FaultKind::nth_set) {
+    const auto nth = whole_number(target, 1, std::numeric_limits<unsigned>::max());
+    if (!nth) {
+      throw refuse("K must be a whole number from 1 to " +
+                   std::to_string(std::numeric_limits<unsigned>::max()));
     }
-    const std::string kind(fault.substr(0, equals));
-    const std::string target(fault.substr(equals + 1, colon - equals - 1));
-    const unsigned long code =
-        std::strtoul(std::string(fault.substr(colon + 1)).c_str(), nullptr, 10);
-    if (kind == "set") {
-      host.fail_sets_of(target, static_cast<unsigned char>(code));
-    } else if (kind == "nth-set") {
-      host.fail_nth_set(static_cast<unsigned>(std::strtoul(target.c_str(), nullptr, 10)),
-                        static_cast<unsigned char>(code));
-    } else if (kind == "register") {
-      host.answer_registration(target, static_cast<std::uint32_t>(code));
-    } else if (kind == "deregister") {
-      host.answer_deregistration(target, static_cast<std::uint32_t>(code));
-    } else {
-      return false;
+    fault.nth = static_cast<unsigned>(*nth);
+  }
+  const auto value = whole_number(code, 0, syntax->largest_code);
+  if (!value) {
+    throw refuse("CODE must be a whole number from 0 to " + std::to_string(syntax->largest_code));
+  }
+  fault.code = *value;
+  return fault;
+}
+
+void inject_faults(ombrix::Host &host, const char *faults) {
+  if (faults == nullptr || *faults == '\0') return;
+  std::vector<Fault> plan;
+  std::string_view rest = faults;
+  for (;;) {
+    const auto comma = rest.find(',');
+    plan.push_back(parsed_fault(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  for (const Fault &fault : plan) {
+    switch (fault.form) {
+      case FaultKind::set:
+        host.fail_sets_of(fault.target, static_cast<unsigned char>(fault.code));
+        break;
+      case FaultKind::nth_set:
+        host.fail_nth_set(fault.nth, static_cast<unsigned char>(fault.code));
+        break;
+      case FaultKind::registration:
+        host.answer_registration(fault.target, static_cast<std::uint32_t>(fault.code));
+        break;
+      case FaultKind::deregistration:
+        host.answer_deregistration(fault.target, static_cast<std::uint32_t>(fault.code));
+        break;
     }
   }
-  return true;
 }
 
 bool read_program(const std::string &path, std::string &text) {
@@ -95,11 +202,8 @@ int report(const std::string &program, const ombrix::rexx::RexxError &error) {
   return error.number();
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  ombrix::Host &host = ombrix::Host::instance();
-  ombrix::rexx::Limits limits;
+// The options before PROGRAM; the index of PROGRAM, or 0 when ombrix is done already.
+int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::Limits &limits) {
   int first = 1;
   for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
     const std::string option = argv[first];
@@ -113,18 +217,34 @@ int main(int argc, char **argv) {
     }
     if (option == "--global") {
       host.set_load_scope(ombrix::LoadScope::global);
-    } else if (option == "--max-clauses" && first + 1 < argc) {
-      limits.clauses = std::strtoull(argv[++first], nullptr, 10);
+    } else if (option == "--max-clauses") {
+      limits.clauses = option_value(option, first + 1 < argc ? argv[++first] : nullptr);
     } else if (option == "--") {
       ++first;
       break;
     } else {
-      std::fprintf(stderr, "ombrix: unknown option %s\n%s", option.c_str(), usage);
-      return 2;
+      throw UsageError{"unknown option " + option + "\n" + usage};
     }
   }
-  if (first >= argc) {
-    std::fputs(usage, stderr);
+  if (first >= argc) throw UsageError{usage};
+  return first;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ombrix::Host &host = ombrix::Host::instance();
+  ombrix::rexx::Limits limits;
+  int first = 0;
+  try {
+    first = parse_options(argc, argv, host, limits);
+    if (first == 0) return 0;
+    inject_faults(host, std::getenv("OMBRIX_FAULTS"));
+  } catch (const UsageError &error) {
+    // The bare usage text needs no prefix; every other message names ombrix.
+    if (error.message != usage) std::fputs("ombrix: ", stderr);
+    std::fputs(error.message.c_str(), stderr);
+    if (error.message.back() != '\n') std::fputc('\n', stderr);
     return 2;
   }
   const std::string program_path = argv[first];
@@ -139,10 +259,6 @@ int main(int argc, char **argv) {
                   ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
   }
   add_directories_beside_executable(host);
-  if (!inject_faults(host, std::getenv("OMBRIX_FAULTS"))) {
-    std::fprintf(stderr, "ombrix: OMBRIX_FAULTS is not a list of KIND=TARGET:CODE\n");
-    return 2;
-  }
   try {
     const ombrix::rexx::Program program = ombrix::rexx::parse(source);
     ombrix::rexx::Interpreter interpreter(host, argument, limits);

@@ -1,0 +1,155 @@
+// The ombrix command as a user meets it: what it makes of its command line and environment,
+// where its program comes from, and where its output goes.
+#include <gtest/gtest.h>
+
+#include "support/case_names.hpp"
+#include "support/run_ombrix.hpp"
+
+namespace qalpik_test {
+namespace {
+
+using qalpik_test::PrintTo;
+
+// A command line or environment that ombrix refuses before the program starts.
+struct RefusalCase {
+  const char *label;
+  std::string environment;  // settings before the command
+  std::string arguments;    // after the command name
+  std::string err;
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, StopsWithExitCode2AndNamesTheCulprit) {
+  const RefusalCase &c = GetParam();
+  const CommandRun run = run_in_fresh_directory(
+      c.environment + " " + ombrix_command + " " + c.arguments, {{"prog.rexx", "say 'ran'\n"}});
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.code, 2);
+}
+
+const std::string clause_range = "a whole number from 0 to 18446744073709551615";
+
+std::string fault_entry(const std::string &entry, const std::string &why) {
+  return "ombrix: OMBRIX_FAULTS entry \"" + entry + "\": " + why + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Refusal,
+    ::testing::Values(
+        RefusalCase{"max clauses not a number", "", "--max-clauses abc prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \"abc\"\n"},
+        RefusalCase{"max clauses without a value", "", "--max-clauses",
+                    "ombrix: --max-clauses needs a value: " + clause_range + "\n"},
+        RefusalCase{"max clauses taking the program name for its value", "",
+                    "--max-clauses prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \"prog.rexx\"\n"},
+        RefusalCase{"max clauses beyond 64 bits", "",
+                    "--max-clauses 99999999999999999999999 prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range +
+                        "; found \"99999999999999999999999\"\n"},
+        RefusalCase{"max clauses empty", "", "--max-clauses '' prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \"\"\n"},
+        RefusalCase{"max clauses negative", "", "--max-clauses -1 prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \"-1\"\n"},
+        RefusalCase{"max clauses with a leading blank", "", "--max-clauses ' 5' prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \" 5\"\n"},
+        RefusalCase{"max clauses with a trailing character", "", "--max-clauses 5x prog.rexx",
+                    "ombrix: --max-clauses needs " + clause_range + "; found \"5x\"\n"},
+        RefusalCase{"SET code beyond a byte", "OMBRIX_FAULTS=set=A:256", "prog.rexx",
+                    fault_entry("set=A:256", "CODE must be a whole number from 0 to 255")},
+        RefusalCase{"SET code not a number", "OMBRIX_FAULTS=set=A:x8", "prog.rexx",
+                    fault_entry("set=A:x8", "CODE must be a whole number from 0 to 255")},
+        RefusalCase{"SET code missing", "OMBRIX_FAULTS=set=A:", "prog.rexx",
+                    fault_entry("set=A:", "CODE must be a whole number from 0 to 255")},
+        RefusalCase{"nth SET code negative", "OMBRIX_FAULTS=nth-set=1:-1", "prog.rexx",
+                    fault_entry("nth-set=1:-1", "CODE must be a whole number from 0 to 255")},
+        RefusalCase{"nth SET count zero", "OMBRIX_FAULTS=nth-set=0:8", "prog.rexx",
+                    fault_entry("nth-set=0:8", "K must be a whole number from 1 to 4294967295")},
+        RefusalCase{
+            "nth SET count beyond 32 bits", "OMBRIX_FAULTS=nth-set=4294967296:8", "prog.rexx",
+            fault_entry("nth-set=4294967296:8", "K must be a whole number from 1 to 4294967295")},
+        RefusalCase{"nth SET count not a number", "OMBRIX_FAULTS=nth-set=two:8", "prog.rexx",
+                    fault_entry("nth-set=two:8", "K must be a whole number from 1 to 4294967295")},
+        RefusalCase{"registration code beyond 32 bits", "OMBRIX_FAULTS=register=F:4294967296",
+                    "prog.rexx",
+                    fault_entry("register=F:4294967296",
+                                "CODE must be a whole number from 0 to 4294967295")},
+        RefusalCase{
+            "deregistration code not a number", "OMBRIX_FAULTS=deregister=F:1e3", "prog.rexx",
+            fault_entry("deregister=F:1e3", "CODE must be a whole number from 0 to 4294967295")},
+        RefusalCase{"unknown kind", "OMBRIX_FAULTS=fetch=A:8", "prog.rexx",
+                    fault_entry("fetch=A:8",
+                                "unknown kind \"fetch\"; the kinds are set, nth-set, register "
+                                "and deregister")},
+        RefusalCase{"empty target", "OMBRIX_FAULTS=register=:40", "prog.rexx",
+                    fault_entry("register=:40", "the target is empty")},
+        RefusalCase{"SET of a name the pool never sees", "OMBRIX_FAULTS=set=a.1:8", "prog.rexx",
+                    fault_entry("set=a.1:8",
+                                "NAME must be a variable name in capitals, as the variable "
+                                "pool sees it")},
+        RefusalCase{"entry without its parts", "OMBRIX_FAULTS=set", "prog.rexx",
+                    fault_entry("set", "not KIND=TARGET:CODE")},
+        RefusalCase{"colon before the equals sign", "OMBRIX_FAULTS=set:8=A", "prog.rexx",
+                    fault_entry("set:8=A", "not KIND=TARGET:CODE")},
+        RefusalCase{"bad entry after a good one", "OMBRIX_FAULTS=set=A:8,set=B:999", "prog.rexx",
+                    fault_entry("set=B:999", "CODE must be a whole number from 0 to 255")},
+        RefusalCase{"empty entry at the end", "OMBRIX_FAULTS=set=A:8,", "prog.rexx",
+                    "ombrix: OMBRIX_FAULTS has an empty entry; entries are separated by single "
+                    "commas\n"},
+        RefusalCase{"empty entry between two", "OMBRIX_FAULTS=set=A:8,,set=B:8", "prog.rexx",
+                    "ombrix: OMBRIX_FAULTS has an empty entry; entries are separated by single "
+                    "commas\n"}),
+    LabelName());
+
+// Settings ombrix accepts, seen working in the program's output.
+struct AcceptedCase {
+  const char *label;
+  std::string environment;
+  std::string options;
+  std::string program;
+  std::string out;
+};
+
+class Accepted : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(Accepted, RunsWithTheSettings) {
+  const AcceptedCase &c = GetParam();
+  const CommandRun run =
+      run_in_fresh_directory("OMBRIX_PATH='" POOL_PROBE_DIR "' " + c.environment + " " +
+                                 ombrix_command + " " + c.options + " prog.rexx",
+                             {{"prog.rexx", c.program}});
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
+}
+
+const std::string pool_request = "call RxFuncAdd 'PoolRequest', 'pool_probe', 'PoolRequest'\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Accepted,
+    ::testing::Values(
+        AcceptedCase{"every kind of fault at its largest code",
+                     "OMBRIX_FAULTS=register=F:4294967295,deregister=F:4294967295,set=B:255,"
+                     "nth-set=4294967295:255",
+                     "",
+                     pool_request + "say rxfuncadd('f', 'm', 'e') rxfuncdrop('F')\n"
+                                    "say poolrequest(0, 'A', 'x', 0, 'B', 'y')\n",
+                     "4294967295 4294967295\n255 1:A= 255:B=\n"},
+        AcceptedCase{"the K-th SET fails, counted over the whole run", "OMBRIX_FAULTS=nth-set=3:16",
+                     "",
+                     pool_request + "say poolrequest(0, 'A', 'x', 0, 'B', 'y')\n"
+                                    "say poolrequest(0, 'C', 'x', 0, 'D', 'y')\n",
+                     "1 1:A= 1:B=\n17 16:C= 1:D=\n"},
+        AcceptedCase{"code 0 lets the request through", "OMBRIX_FAULTS=set=A:0,register=F:0", "",
+                     pool_request + "say poolrequest(0, 'A', 'x') rxfuncadd('f', 'm', 'e')\n",
+                     "1 1:A= 0\n"},
+        AcceptedCase{"an empty OMBRIX_FAULTS injects nothing", "OMBRIX_FAULTS=", "",
+                     pool_request + "say poolrequest(0, 'A', 'x')\n", "1 1:A=\n"},
+        AcceptedCase{"max clauses at zero and at its largest", "",
+                     "--max-clauses 0 --max-clauses 18446744073709551615", "say 'ran'\n", "ran\n"}),
+    LabelName());
+
+}  // namespace
+}  // namespace qalpik_test
