@@ -1,12 +1,14 @@
 // The host's function registry, module loading, calls and fault injection.
 #include <dlfcn.h>
 #include <link.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 #include "fault_plan.hpp"
 #include "ombrix.hpp"
@@ -53,6 +55,97 @@ bool belongs_to(void *symbol, void *module) {
   return symbol_map == module_map;
 }
 
+// Whether handle is libombrix itself. Its exports are the host's services, not functions of
+// the external function form, so a call through one of them runs it on garbage. Compared by
+// the loader's own record of the library, whatever name or path found it.
+bool is_host_library(void *handle) {
+  static link_map *const own = [] {
+    Dl_info info{};
+    link_map *map = nullptr;
+    // A function of this library's own, which nothing outside can interpose.
+    if (dladdr1(reinterpret_cast<void *>(&is_host_library), &info, reinterpret_cast<void **>(&map),
+                RTLD_DL_LINKMAP) == 0) {
+      return static_cast<link_map *>(nullptr);
+    }
+    return map;
+  }();
+  link_map *map = nullptr;
+  return own != nullptr && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map == own;
+}
+
+std::string loader_error() {
+  const char *error = dlerror();
+  return error != nullptr ? error : "the loader gives no reason";
+}
+
+// Where and how modules are looked for.
+struct ModuleSearch {
+  std::vector<std::string> directories;  // OMBRIX_PATH's, then the host's own
+  bool loader_search = true;
+  int flags = RTLD_NOW | RTLD_LOCAL;
+};
+
+// A loaded module, or why there is none: empty when no file of that name was found at all.
+struct LoadedModule {
+  void *handle = nullptr;
+  std::string why;
+};
+
+// Loads "lib" MODULE ".so" from the first directory where it loads, else through the loader's
+// search. A file that is there but does not load is passed over, as a shell passes over a
+// file on PATH that it cannot run, and its reason kept for when nothing loads.
+LoadedModule open_module(const std::string &module, const ModuleSearch &search) {
+  LoadedModule loaded;
+  if (module.empty()) {
+    loaded.why = "the module name is empty";
+    return loaded;
+  }
+  if (!is_plain_module_name(module)) {
+    loaded.why = "module name \"" + module + "\" is a path, not the name of a module";
+    return loaded;
+  }
+  const std::string file = "lib" + module + ".so";
+  const std::string not_there = std::generic_category().message(ENOENT);
+  std::string rejected;
+  const auto reject = [&rejected](const std::string &why) {
+    if (!rejected.empty()) rejected += "; ";
+    rejected += why;
+  };
+  for (const std::string &directory : search.directories) {
+    const std::string path = directory + "/" + file;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) {
+        reject(path + ": " + std::generic_category().message(errno));
+      }
+      continue;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      reject(path + ": is a directory");
+      continue;
+    }
+    loaded.handle = dlopen(path.c_str(), search.flags);
+    if (loaded.handle != nullptr) break;
+    reject(loader_error());
+  }
+  if (loaded.handle == nullptr && search.loader_search) {
+    loaded.handle = dlopen(file.c_str(), search.flags);
+    if (loaded.handle == nullptr) {
+      // Only a file the loader found and refused is worth naming.
+      const std::string error = loader_error();
+      if (!error.ends_with(not_there)) reject(error);
+    }
+  }
+  if (loaded.handle != nullptr && is_host_library(loaded.handle)) {
+    dlclose(loaded.handle);
+    loaded.handle = nullptr;
+    loaded.why = "module \"" + module + "\" is the host's own library, not a package";
+  } else if (loaded.handle == nullptr && !rejected.empty()) {
+    loaded.why = "module \"" + module + "\" could not be loaded: " + rejected;
+  }
+  return loaded;
+}
+
 thread_local VariablePool *current_pool = nullptr;
 
 struct Registration {
@@ -80,40 +173,14 @@ struct Host::State {
   // Its own lock: consulted on every request, and never while the registry's is held.
   detail::FaultPlan faults;
 
-  void *load_module(const std::string &module);
-  std::uint32_t resolve(Registration &registration);
-};
-
-void *Host::State::load_module(const std::string &module) {
-  if (auto cached = modules.find(module); cached != modules.end()) return cached->second;
-  if (!is_plain_module_name(module)) return nullptr;
-  const std::string file = "lib" + module + ".so";
-  const int flags = RTLD_NOW | (scope == LoadScope::global ? RTLD_GLOBAL : RTLD_LOCAL);
-  std::vector<std::string> search = split_path(std::getenv("OMBRIX_PATH"));
-  search.insert(search.end(), directories.begin(), directories.end());
-  void *handle = nullptr;
-  for (const std::string &directory : search) {
-    std::string path = directory;
-    path += '/';
-    path += file;
-    if (access(path.c_str(), F_OK) == 0 && (handle = dlopen(path.c_str(), flags)) != nullptr) {
-      break;
-    }
+  // Where a module is looked for now; with the lock held.
+  ModuleSearch search() const {
+    ModuleSearch where{split_path(std::getenv("OMBRIX_PATH")), loader_search,
+                       RTLD_NOW | (scope == LoadScope::global ? RTLD_GLOBAL : RTLD_LOCAL)};
+    where.directories.insert(where.directories.end(), directories.begin(), directories.end());
+    return where;
   }
-  if (handle == nullptr && loader_search) handle = dlopen(file.c_str(), flags);
-  if (handle != nullptr) modules.emplace(module, handle);
-  return handle;
-}
-
-std::uint32_t Host::State::resolve(Registration &registration) {
-  if (registration.handler != nullptr) return RXFUNC_OK;
-  void *module = load_module(registration.module);
-  if (module == nullptr) return RXFUNC_MODNOTFND;
-  void *symbol = dlsym(module, registration.entry.c_str());
-  if (symbol == nullptr || !belongs_to(symbol, module)) return RXFUNC_ENTNOTFND;
-  registration.handler = reinterpret_cast<RexxFunctionHandler *>(symbol);
-  return RXFUNC_OK;
-}
+};
 
 Host::Host() : state_(new State) {}
 Host::~Host() {
@@ -155,17 +222,58 @@ bool Host::is_registered(std::string_view name) const {
 CallResult Host::call(VariablePool &variables, std::string_view name,
                       std::span<const Argument> arguments) {
   CallResult result;
+  const std::string key = upper_cased(name);
   RexxFunctionHandler *handler = nullptr;
+  std::string module_name;
+  std::string entry;
+  void *module = nullptr;
+  ModuleSearch search;
   {
     std::lock_guard lock(state_->mutex);
-    auto found = state_->functions.find(upper_cased(name));
+    auto found = state_->functions.find(key);
     if (found == state_->functions.end()) {
       result.status = RXFUNC_NOTREG;
       return result;
     }
-    result.status = state_->resolve(found->second);
-    if (result.status != RXFUNC_OK) return result;
     handler = found->second.handler;
+    if (handler == nullptr) {
+      module_name = found->second.module;
+      entry = found->second.entry;
+      if (auto cached = state_->modules.find(module_name); cached != state_->modules.end()) {
+        module = cached->second;
+      } else {
+        search = state_->search();
+      }
+    }
+  }
+  if (handler == nullptr) {
+    // Not under the lock: loading runs the module's constructors, which may register
+    // functions.
+    if (module == nullptr) {
+      LoadedModule loaded = open_module(module_name, search);
+      if (loaded.handle == nullptr) {
+        result.status = RXFUNC_MODNOTFND;
+        result.detail = std::move(loaded.why);
+        return result;
+      }
+      module = loaded.handle;
+      std::lock_guard lock(state_->mutex);
+      // Loaded meanwhile by another thread, the module kept the same handle.
+      state_->modules.emplace(module_name, module);
+    }
+    void *symbol = dlsym(module, entry.c_str());
+    if (symbol == nullptr || !belongs_to(symbol, module)) {
+      result.status = RXFUNC_ENTNOTFND;
+      return result;
+    }
+    handler = reinterpret_cast<RexxFunctionHandler *>(symbol);
+    std::lock_guard lock(state_->mutex);
+    // Unless the registration changed meanwhile, later calls find the entry point resolved.
+    if (auto found = state_->functions.find(key); found != state_->functions.end() &&
+                                                  found->second.module == module_name &&
+                                                  found->second.entry == entry) {
+      found->second.handler = handler;
+    }
   }
 
   // The function gets terminated copies it may read but the program's values never alias.

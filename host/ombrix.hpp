@@ -67,6 +67,10 @@ struct CallResult {
   std::uint32_t status = RXFUNC_OK;
   std::size_t return_code = 0;       // the function's own return value
   std::optional<std::string> value;  // its result, or none
+  // Why the host could not reach the function, when it knows more than the status says: a
+  // whole reason in lower case, such as "module "m" could not be loaded: ..." with the
+  // loader's own message for each file it refused. Empty otherwise.
+  std::string detail;
 };
 
 enum class LoadScope { local, global };

@@ -46,6 +46,7 @@ struct UnreachableCase {
   const char *module;
   const char *entry;
   std::uint32_t status;
+  std::string detail{};
 };
 
 class Unreachable : public HostTest, public ::testing::WithParamInterface<UnreachableCase> {};
@@ -56,6 +57,7 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
   ombrix::VariablePool pool;
   const ombrix::CallResult result = host.call(pool, "target", std::vector<Argument>{"x"});
   EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.detail, c.detail);
   EXPECT_FALSE(result.value.has_value());
   EXPECT_TRUE(pool.variables().empty());
   EXPECT_TRUE(host.is_registered("Target"));
@@ -63,21 +65,27 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostCodes, Unreachable,
-    ::testing::Values(UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
-                                      RXFUNC_MODNOTFND},
-                      UnreachableCase{"module name that is a path", "../lib/qalpik1",
-                                      "Test1Function1", RXFUNC_MODNOTFND},
-                      UnreachableCase{"empty module name", "", "Test1Function1", RXFUNC_MODNOTFND},
-                      UnreachableCase{"entry point that does not exist", "qalpik1",
-                                      "Test1Function3", RXFUNC_ENTNOTFND},
-                      UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
-                                      RXFUNC_ENTNOTFND},
-                      UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter",
-                                      RXFUNC_ENTNOTFND},
-                      UnreachableCase{"symbol of the module's C library, not of the module",
-                                      "qalpik1", "printf", RXFUNC_ENTNOTFND},
-                      UnreachableCase{"entry point name in the wrong case", "qalpik1",
-                                      "test1function1", RXFUNC_ENTNOTFND}),
+    ::testing::Values(
+        UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
+                        RXFUNC_MODNOTFND},
+        UnreachableCase{"module name that is a path", "../lib/qalpik1", "Test1Function1",
+                        RXFUNC_MODNOTFND,
+                        "module name \"../lib/qalpik1\" is a path, not the name "
+                        "of a module"},
+        UnreachableCase{"empty module name", "", "Test1Function1", RXFUNC_MODNOTFND,
+                        "the module name is empty"},
+        UnreachableCase{"the host's own library", "ombrix", "RexxVariablePool", RXFUNC_MODNOTFND,
+                        "module \"ombrix\" is the host's own library, not a "
+                        "package"},
+        UnreachableCase{"entry point that does not exist", "qalpik1", "Test1Function3",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter", RXFUNC_ENTNOTFND},
+        UnreachableCase{"symbol of the module's C library, not of the module", "qalpik1", "printf",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"entry point name in the wrong case", "qalpik1", "test1function1",
+                        RXFUNC_ENTNOTFND}),
     LabelName());
 
 TEST_F(HostTest, CallOfUnregisteredName) {
@@ -147,6 +155,30 @@ INSTANTIATE_TEST_SUITE_P(
                  untouched},
         PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched}),
     LabelName());
+
+// A constructor that registers a function runs while the module loads; threads that need the
+// module at once all get it loaded, and the function it registered is there for each.
+TEST_F(HostTest, ModuleThatRegistersWhileLoadingOnManyThreads) {
+  host.register_function("LoadTimeStart", "load_time_probe", "LoadTimeStart");
+  constexpr int threads = 8;
+  std::vector<ombrix::CallResult> started(threads);
+  std::vector<ombrix::CallResult> greeted(threads);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      ombrix::VariablePool pool;
+      started[static_cast<std::size_t>(t)] = host.call(pool, "LoadTimeStart", {});
+      greeted[static_cast<std::size_t>(t)] = host.call(pool, "LoadTimeHello", {});
+    });
+  }
+  for (auto &worker : workers) worker.join();
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(started[static_cast<std::size_t>(t)].value, "registered");
+    EXPECT_EQ(greeted[static_cast<std::size_t>(t)].value,
+              "hello from a function registered at load time");
+  }
+}
 
 // Each thread's program sees only its own variables, whatever the others do meanwhile.
 TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {

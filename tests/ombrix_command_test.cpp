@@ -151,5 +151,147 @@ INSTANTIATE_TEST_SUITE_P(
                      "--max-clauses 0 --max-clauses 18446744073709551615", "say 'ran'\n", "ran\n"}),
     LabelName());
 
+// Programs and packages that misuse the host, and broken libraries where it looks for
+// modules: each stops with a message that says what happened, never a crash or a hang.
+struct MisuseCase {
+  const char *label;
+  std::string setup;        // shell commands run first, each followed by &&
+  std::string environment;  // settings before the command
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string program;
+  std::string out;
+  std::string err;
+  int code;
+};
+
+class Misuse : public ::testing::TestWithParam<MisuseCase> {};
+
+TEST_P(Misuse, EndsWithTheWhyInItsMessage) {
+  const MisuseCase &c = GetParam();
+  std::vector<std::pair<std::string, std::string>> files = c.files;
+  files.emplace_back("prog.rexx", c.program);
+  // A hang fails the test instead of stopping the suite.
+  const CommandRun run = run_in_fresh_directory(
+      c.setup + " " + c.environment + " timeout 60 " + ombrix_command + " prog.rexx", files);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.code, c.code);
+}
+
+std::string error_lines(int number, int line, const std::string &text, const std::string &detail) {
+  return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
+         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
+         "\n";
+}
+
+std::string not_found(int line, const std::string &name, const std::string &why) {
+  return error_lines(43, line, "Routine not found",
+                     "Could not find routine \"" + name + "\": " + why);
+}
+
+const std::string probe_path = "OMBRIX_PATH='" POOL_PROBE_DIR "'";
+const std::string call_broken = "call RxFuncAdd 'F', 'broken', 'F'\ncall F\n";
+// Long enough for the loader to read an ELF header's worth before it gives up.
+const std::string text_file =
+    "This is a text file, not a shared library, whatever its name says.\n"
+    "A loader that reads its first 64 bytes finds no ELF header there.\n";
+const std::string own_library = "module \"ombrix\" is the host's own library, not a package";
+
+std::string broken(const std::string &why) {
+  return not_found(2, "F", "module \"broken\" could not be loaded: " + why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostilePrograms, Misuse,
+    ::testing::Values(
+        MisuseCase{"a program registering a service of the host as a function",
+                   "",
+                   probe_path,
+                   {},
+                   "call rxfuncadd 'S', 'ombrix', 'RexxVariablePool'\ncall S\n",
+                   "",
+                   not_found(2, "S", own_library),
+                   43},
+        MisuseCase{"the host's library found through OMBRIX_PATH",
+                   "",
+                   "OMBRIX_PATH='" QALPIK_MODULE_DIR "'",
+                   {},
+                   "call rxfuncadd 'S', 'ombrix', 'RexxDeregisterFunction'\nx = s('S')\n",
+                   "",
+                   not_found(2, "S", own_library),
+                   43},
+        MisuseCase{"a package registering a service of the host as a function",
+                   "",
+                   probe_path,
+                   {},
+                   "call rxfuncadd 'Register', 'pool_probe', 'Register'\n"
+                   "call Register 'S', 'ombrix', 'RexxRegisterFunctionDll'\nsay result\n"
+                   "call S 'a', 'b', 'c'\n",
+                   "0\n",
+                   not_found(4, "S", own_library),
+                   43},
+        MisuseCase{"a package registering a function while it loads",
+                   "",
+                   probe_path,
+                   {},
+                   "call rxfuncadd 'LoadTimeStart', 'load_time_probe', 'LoadTimeStart'\n"
+                   "call LoadTimeStart\nsay result\nsay loadtimehello()\n",
+                   "registered\nhello from a function registered at load time\n",
+                   "",
+                   0},
+        MisuseCase{"an empty file",
+                   "",
+                   "OMBRIX_PATH=.",
+                   {{"libbroken.so", ""}},
+                   call_broken,
+                   "",
+                   broken("./libbroken.so: file too short"),
+                   43},
+        MisuseCase{"a text file",
+                   "",
+                   "OMBRIX_PATH=.",
+                   {{"libbroken.so", text_file}},
+                   call_broken,
+                   "",
+                   broken("./libbroken.so: invalid ELF header"),
+                   43},
+        MisuseCase{"a directory",
+                   "mkdir libbroken.so &&",
+                   "OMBRIX_PATH=.",
+                   {},
+                   call_broken,
+                   "",
+                   broken("./libbroken.so: is a directory"),
+                   43},
+        MisuseCase{"one rejected file after another",
+                   "mkdir a b a/libbroken.so && : >b/libbroken.so &&",
+                   "OMBRIX_PATH=a:nowhere:b",
+                   {},
+                   call_broken,
+                   "",
+                   broken("a/libbroken.so: is a directory; b/libbroken.so: file too short"),
+                   43},
+        MisuseCase{
+            "a module with a symbol nothing defines",
+            "",
+            "OMBRIX_PATH='" UNRESOLVED_PROBE_DIR "'",
+            {},
+            "call RxFuncAdd 'U', 'unresolved_probe', 'Unresolved'\ncall U\n",
+            "",
+            not_found(2, "U",
+                      "module \"unresolved_probe\" could not be loaded: " UNRESOLVED_PROBE_DIR
+                      "/libunresolved_probe.so: undefined symbol: "
+                      "qalpik_test_symbol_nothing_defines"),
+            43},
+        MisuseCase{"a broken file passed over for the module in a later directory",
+                   "",
+                   "OMBRIX_PATH=.:'" POOL_PROBE_DIR "'",
+                   {{"libpool_probe.so", text_file}},
+                   "call RxFuncAdd 'NoValue', 'pool_probe', 'NoValue'\ncall NoValue\nsay 'ran'\n",
+                   "ran\n",
+                   "",
+                   0}),
+    LabelName());
+
 }  // namespace
 }  // namespace qalpik_test

@@ -410,7 +410,9 @@ std::optional<std::string> Interpreter::invoke(
       break;
     case RXFUNC_MODNOTFND:
       throw RexxError(
-          43, line, "Could not find routine " + quoted(name) + ": its module could not be loaded");
+          43, line,
+          "Could not find routine " + quoted(name) + ": " +
+              (result.detail.empty() ? "its module could not be loaded" : result.detail));
     case RXFUNC_ENTNOTFND:
       throw RexxError(
           43, line,
