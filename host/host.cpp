@@ -350,6 +350,8 @@ void Host::reset() {
 std::uint32_t Host::serve_variable_pool(SHVBLOCK *request) {
   VariablePool *pool = current_pool;
   if (pool == nullptr) return RXSHV_NOAVL;
+  // A chain that loops is refused whole, before any of it is served.
+  if (detail::is_cyclic(request)) return RXSHV_BADF;
   std::uint32_t flags = RXSHV_OK;
   for (SHVBLOCK *block = request; block != nullptr; block = block->shvnext) {
     block->shvret = detail::serve_request(*pool, *block, state_->faults.pool_answer(*block));

@@ -13,4 +13,8 @@ namespace ombrix::detail {
 unsigned char serve_request(VariablePool &pool, SHVBLOCK &request,
                             std::optional<unsigned char> answer);
 
+// Whether following shvnext from first comes back to a block already passed, which a
+// caller's bug can make and serving would never end.
+bool is_cyclic(const SHVBLOCK *first);
+
 }  // namespace ombrix::detail

@@ -149,5 +149,18 @@ unsigned char serve_request(VariablePool &pool, SHVBLOCK &request,
   return answer ? *answer : form->serve(pool, request);
 }
 
+bool is_cyclic(const SHVBLOCK *first) {
+  // Floyd's tortoise and hare: constant space, and at most three steps per block of a chain
+  // that ends.
+  const SHVBLOCK *slow = first;
+  const SHVBLOCK *fast = first;
+  while (fast != nullptr && fast->shvnext != nullptr) {
+    slow = slow->shvnext;
+    fast = fast->shvnext->shvnext;
+    if (slow == fast) return true;
+  }
+  return false;
+}
+
 }  // namespace detail
 }  // namespace ombrix

@@ -156,6 +156,44 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched}),
     LabelName());
 
+// A chain of requests that loops back on itself is refused whole: nothing served, no block's
+// shvret touched (each was 238), and the call returns.
+struct ChainCase {
+  const char *label;
+  const char *blocks;
+  const char *back_to;  // the block the last one points to, 0 for none
+  std::string reply;
+  Variables after;
+};
+
+class Chains : public HostTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(Chains, LoopingChainIsRefusedUnserved) {
+  const ChainCase &c = GetParam();
+  host.register_function("CyclicChain", "pool_probe", "CyclicChain");
+  ombrix::VariablePool pool;
+  const ombrix::CallResult result =
+      host.call(pool, "CyclicChain", std::vector<Argument>{c.blocks, c.back_to});
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, Chains,
+    ::testing::Values(
+        ChainCase{"one block pointing to itself", "1", "1", "128 238", {}},
+        ChainCase{"two blocks pointing to each other", "2", "1", "128 238 238", {}},
+        ChainCase{"the last of three back to the first", "3", "1", "128 238 238 238", {}},
+        ChainCase{"the last of four back to the second", "4", "2", "128 238 238 238 238", {}},
+        ChainCase{"the last of four to itself", "4", "4", "128 238 238 238 238", {}},
+        ChainCase{"four blocks that end",
+                  "4",
+                  "0",
+                  "1 1 1 1 1",
+                  {{"CYCLE1", "x"}, {"CYCLE2", "x"}, {"CYCLE3", "x"}, {"CYCLE4", "x"}}}),
+    LabelName());
+
 // A constructor that registers a function runs while the module loads; threads that need the
 // module at once all get it loaded, and the function it registered is there for each.
 TEST_F(HostTest, ModuleThatRegistersWhileLoadingOnManyThreads) {
