@@ -3,20 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ombrix.hpp"
@@ -29,7 +28,8 @@ namespace {
 constexpr const char *usage =
     "Usage: ombrix [OPTION]... PROGRAM [ARGS]...\n"
     "Run the REXX program PROGRAM with the argument string ARGS against the external\n"
-    "function packages it registers with RXFUNCADD.\n"
+    "function packages it registers with RXFUNCADD. PROGRAM may be any file or stream\n"
+    "that reads, such as a pipe; - reads the program from standard input.\n"
     "\n"
     "  --global          load packages with RTLD_GLOBAL, as some hosts do\n"
     "  --max-clauses N   stop with Error 5 after N clauses (default 100000000)\n"
@@ -49,7 +49,11 @@ constexpr const char *usage =
     "      A failed request does nothing; CODE 0 lets it through.\n"
     "\n"
     "Exit status: the program's EXIT value (modulo 256), 0 when it ends without one, the\n"
-    "REXX error number when it stops on an error, 2 for a bad command line or environment.\n";
+    "REXX error number when it stops on an error, 1 when standard output cannot be\n"
+    "written, 2 for a bad command line or environment.\n";
+
+// The exit code when standard output cannot be written, as coreutils' commands exit.
+constexpr int output_failure = 1;
 
 // Where the packages lie relative to ombrix itself, in the build tree and once installed.
 void add_directories_beside_executable(ombrix::Host &host) {
@@ -184,19 +188,39 @@ void inject_faults(ombrix::Host &host, const char *faults) {
   }
 }
 
-bool read_program(const std::string &path, std::string &text) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  text = contents.str();
-  return true;
+// The program's text: from a file or any stream that reads, such as a pipe or a FIFO, and from
+// standard input for "-". None when it cannot be read to its end, as a directory cannot.
+std::optional<std::string> read_program(const std::string &path) {
+  std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  std::array<char, 65536> chunk{};
+  std::size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+    text.append(chunk.data(), got);
+  const bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+// Whether everything written to standard output got there; if not, says so on standard error.
+bool output_written() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && std::ferror(stdout) == 0) return true;
+  std::fputs("ombrix: cannot write to standard output", stderr);
+  // A package's lost write leaves only the stream's error flag, without its reason.
+  if (!flushed && error != 0) {
+    std::fprintf(stderr, ": %s", std::generic_category().message(error).c_str());
+  }
+  std::fputc('\n', stderr);
+  return false;
 }
 
 int report(const std::string &program, const ombrix::rexx::RexxError &error) {
-  std::fflush(stdout);
+  output_written();
   const std::string message = ombrix::rexx::error_message(program, error);
   std::fwrite(message.data(), 1, message.size(), stderr);
   return error.number();
@@ -238,7 +262,7 @@ int main(int argc, char **argv) {
   int first = 0;
   try {
     first = parse_options(argc, argv, host, limits);
-    if (first == 0) return 0;
+    if (first == 0) return output_written() ? 0 : output_failure;
     inject_faults(host, std::getenv("OMBRIX_FAULTS"));
   } catch (const UsageError &error) {
     // The bare usage text needs no prefix; every other message names ombrix.
@@ -253,20 +277,23 @@ int main(int argc, char **argv) {
     argument = argument ? *argument + " " + argv[i] : std::string(argv[i]);
   }
 
-  std::string source;
-  if (!read_program(program_path, source)) {
+  const std::optional<std::string> source = read_program(program_path);
+  if (!source) {
     return report(program_path,
                   ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
   }
   add_directories_beside_executable(host);
   try {
-    const ombrix::rexx::Program program = ombrix::rexx::parse(source);
+    const ombrix::rexx::Program program = ombrix::rexx::parse(*source);
     ombrix::rexx::Interpreter interpreter(host, argument, limits);
     const int code = interpreter.run(program);
-    std::fflush(stdout);
-    return code;
+    return output_written() ? code : output_failure;
   } catch (const ombrix::rexx::RexxError &error) {
     return report(program_path, error);
+  } catch (const std::system_error &failure) {
+    // SAY could not write: the program stops there.
+    std::fprintf(stderr, "ombrix: %s\n", failure.what());
+    return output_failure;
   } catch (const std::bad_alloc &) {
     return report(program_path, ombrix::rexx::RexxError(5, 0, "Out of memory"));
   } catch (const std::exception &failure) {

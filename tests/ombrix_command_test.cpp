@@ -293,5 +293,88 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     LabelName());
 
+// Standard output on a full device: what the program printed is lost, and ombrix says so.
+struct LostOutputCase {
+  const char *label;
+  std::string program;
+  std::string err;
+  int code;
+  std::string arguments = "prog.rexx";
+};
+
+class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, IsReportedWithANonZeroExit) {
+  const LostOutputCase &c = GetParam();
+  // The inner redirection wins for ombrix; the outer one catches the shell's own output.
+  const CommandRun run = run_in_fresh_directory(
+      "(" + ombrix_command + " " + c.arguments + " >/dev/full)", {{"prog.rexx", c.program}});
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.code, c.code);
+}
+
+const std::string cannot_write =
+    "ombrix: cannot write to standard output: No space left on device\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FullDevice, LostOutput,
+    ::testing::Values(
+        LostOutputCase{"a line lost when the program ends", "say 'x'\n", cannot_write, 1},
+        LostOutputCase{"SAY stops the program once a write fails",
+                       "do 100000\n  say 'a line of output'\nend\nx = nosuch()\n", cannot_write, 1},
+        LostOutputCase{"a package's line lost",
+                       "call RxFuncAdd 'Test1LoadFuncs', 'qalpik1', 'Test1LoadFuncs'\n"
+                       "call Test1LoadFuncs\nexit 3\n",
+                       cannot_write, 1},
+        LostOutputCase{"lost output before an error", "say 'x'\nsay nosuch()\n",
+                       cannot_write + error_lines(43, 2, "Routine not found",
+                                                  "Could not find routine \"NOSUCH\""),
+                       43},
+        LostOutputCase{"the help text", "", cannot_write, 1, "--help"}),
+    LabelName());
+
+// Where the program comes from: any stream that reads, or standard input for "-".
+struct SourceCase {
+  const char *label;
+  std::string command;  // with OMBRIX standing for the command
+  std::string out;
+  std::string err;
+  int code;
+};
+
+class ProgramSource : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ProgramSource, IsReadWhereverItReads) {
+  const SourceCase &c = GetParam();
+  std::string command = c.command;
+  command.replace(command.find("OMBRIX"), 6, "timeout 60 " + ombrix_command);
+  const CommandRun run =
+      run_in_fresh_directory(command, {{"prog.rexx", "say 'read with' arg(1)\n"}});
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.code, c.code);
+}
+
+std::string unreadable(const std::string &name) {
+  return "Error 3 running \"" + name + "\": Failure during initialization\nError 3: Program \"" +
+         name + "\" cannot be read\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ProgramSource,
+    ::testing::Values(
+        SourceCase{"standard input as -", "OMBRIX - a b <prog.rexx", "read with a b\n", "", 0},
+        SourceCase{"a pipe as -", "cat prog.rexx | OMBRIX - a", "read with a\n", "", 0},
+        SourceCase{"a pipe through /dev/stdin", "cat prog.rexx | OMBRIX /dev/stdin a",
+                   "read with a\n", "", 0},
+        SourceCase{"a FIFO", "mkfifo fifo && { cat prog.rexx >fifo & } && OMBRIX fifo a",
+                   "read with a\n", "", 0},
+        SourceCase{"empty standard input is an empty program", "OMBRIX - </dev/null", "", "", 0},
+        SourceCase{"a directory cannot be read", "mkdir dir.rexx && OMBRIX dir.rexx", "",
+                   unreadable("dir.rexx"), 3},
+        SourceCase{"a missing file cannot be read", "OMBRIX missing.rexx", "",
+                   unreadable("missing.rexx"), 3}),
+    LabelName());
+
 }  // namespace
 }  // namespace qalpik_test

@@ -2,7 +2,9 @@
 // operand, left to right), built-in functions first and then the host's registered ones.
 #include "interpreter.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "error.hpp"
 #include "numbers.hpp"
@@ -180,7 +182,9 @@ void Interpreter::say(const Instruction &instruction) {
   std::string line = instruction.expression ? evaluate(*instruction.expression) : std::string();
   line += '\n';
   // The same stream the packages print to, so their lines and ours keep their order.
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+    throw std::system_error(errno, std::generic_category(), "cannot write to standard output");
+  }
 }
 
 void Interpreter::assign(const SymbolRef &target, const std::string &value, int line) {
