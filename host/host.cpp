@@ -276,10 +276,9 @@ CallResult Host::call(VariablePool &variables, std::string_view name,
     }
   }
 
-  // The function gets terminated copies it may read but the program's values never alias.
+  // The caller's strings themselves, not copies, so a call with large arguments costs no
+  // second copy of them (see call() in ombrix.hpp).
   const std::string invoked(name);
-  std::vector<std::string> texts;
-  texts.reserve(arguments.size());
   std::vector<RXSTRING> argv;
   argv.reserve(arguments.size());
   for (const Argument &argument : arguments) {
@@ -287,8 +286,7 @@ CallResult Host::call(VariablePool &variables, std::string_view name,
       argv.push_back({0, nullptr});
       continue;
     }
-    texts.push_back(*argument);
-    argv.push_back({texts.back().size(), texts.back().data()});
+    argv.push_back({argument->size(), const_cast<char *>(argument->c_str())});
   }
   char buffer[RXAUTOBUFLEN];
   RXSTRING retstr{sizeof buffer, buffer};

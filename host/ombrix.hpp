@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -22,8 +23,15 @@ namespace ombrix {
 // name), values as byte strings.
 class OMBRIX_API VariablePool {
  public:
-  // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise.
+  // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise. Not held to the limits:
+  // the program's own assignments are its interpreter's to check.
   unsigned char set(std::string_view name, std::string_view value);
+  // Limits that a package's SET must keep to: at most max_variables variables, which only a
+  // SET that creates a variable can pass, and at most max_bytes in names and values together.
+  // None until they are set.
+  void set_limits(std::size_t max_variables, std::size_t max_bytes);
+  // As set, unless the variable would pass the limits: then RXSHV_MEMFL, and nothing is set.
+  unsigned char set_within_limits(std::string_view name, std::string_view value);
   const std::string *find(std::string_view name) const;
   bool drop(std::string_view name);
   // Drops the variables whose names begin with prefix, as dropping a stem does.
@@ -40,6 +48,8 @@ class OMBRIX_API VariablePool {
   std::map<std::string, std::string, std::less<>> values_;
   std::optional<std::string> walk_after_;
   std::size_t bytes_ = 0;
+  std::size_t max_variables_ = std::numeric_limits<std::size_t>::max();
+  std::size_t max_bytes_ = std::numeric_limits<std::size_t>::max();
 };
 
 // Makes a program's variables the ones RexxVariablePool serves on this thread while it
@@ -86,6 +96,10 @@ class OMBRIX_API Host {
   bool is_registered(std::string_view name) const;
 
   // Calls the registered function name with the program's variables current on this thread.
+  // The function is given the argument strings themselves, not copies (std::string keeps each
+  // terminated), as the char * of the C form: a function only reads them, but one that
+  // writes through them changes these strings. Pass strings of the call's own, such as the
+  // values just evaluated for it, never a variable's storage.
   CallResult call(VariablePool &variables, std::string_view name,
                   std::span<const Argument> arguments);
 

@@ -18,6 +18,32 @@ unsigned char VariablePool::set(std::string_view name, std::string_view value) {
   return RXSHV_NEWV;
 }
 
+void VariablePool::set_limits(std::size_t max_variables, std::size_t max_bytes) {
+  max_variables_ = max_variables;
+  max_bytes_ = max_bytes;
+}
+
+unsigned char VariablePool::set_within_limits(std::string_view name, std::string_view value) {
+  auto found = values_.find(name);
+  const bool is_new = found == values_.end();
+  if (is_new && values_.size() >= max_variables_) return RXSHV_MEMFL;
+  // What the variable would take, and what the others take besides; compared by subtraction,
+  // so no sum can wrap.
+  const std::size_t others = is_new ? bytes_ : bytes_ - found->first.size() - found->second.size();
+  if (value.size() > max_bytes_ || name.size() > max_bytes_ - value.size() ||
+      others > max_bytes_ - value.size() - name.size()) {
+    return RXSHV_MEMFL;
+  }
+  if (!is_new) {
+    bytes_ = others + name.size() + value.size();
+    found->second.assign(value);
+    return RXSHV_OK;
+  }
+  values_.emplace(std::string(name), std::string(value));
+  bytes_ += name.size() + value.size();
+  return RXSHV_NEWV;
+}
+
 const std::string *VariablePool::find(std::string_view name) const {
   auto found = values_.find(name);
   return found == values_.end() ? nullptr : &found->second;
@@ -98,7 +124,7 @@ unsigned char set(VariablePool &pool, SHVBLOCK &request) {
       request.shvvalue.strptr == nullptr
           ? std::string_view()
           : std::string_view(request.shvvalue.strptr, request.shvvalue.strlength);
-  return pool.set(name, value);
+  return pool.set_within_limits(name, value);
 }
 
 unsigned char drop(VariablePool &pool, SHVBLOCK &request) {

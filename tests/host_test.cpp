@@ -2,6 +2,7 @@
 // the variable pool as a package sees it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "support/case_names.hpp"
@@ -154,6 +155,77 @@ INSTANTIATE_TEST_SUITE_P(
                  "6 0:OLD=value 4:OLD=012 2:=",
                  untouched},
         PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched}),
+    LabelName());
+
+// A package's SETs within the pool's limits; the pool holds OLD and OLDER: two variables of
+// 23 bytes in names and values.
+struct LimitCase {
+  const char *label;
+  std::size_t max_variables;
+  std::size_t max_bytes;
+  std::vector<Argument> requests;
+  std::string reply;
+  Variables after;
+};
+
+class PoolLimits : public HostTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PoolLimits, SetPastALimitIsRefusedAndSetsNothing) {
+  const LimitCase &c = GetParam();
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  ombrix::VariablePool pool;
+  pool.set("OLD", "value");
+  pool.set("OLDER", "0123456789");
+  pool.set_limits(c.max_variables, c.max_bytes);
+  const ombrix::CallResult result = host.call(pool, "PoolRequest", c.requests);
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+  std::size_t bytes = 0;
+  for (const auto &[name, value] : pool.variables()) bytes += name.size() + value.size();
+  EXPECT_EQ(pool.bytes(), bytes);
+}
+
+constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, PoolLimits,
+    ::testing::Values(LimitCase{"at the variable limit only a new variable is refused",
+                                2,
+                                no_limit,
+                                {"0", "NEW", "x", "0", "OLD", "v2"},
+                                "16 16:NEW= 0:OLD=",
+                                {{"OLD", "v2"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"new variables up to the variable limit",
+                                3,
+                                no_limit,
+                                {"0", "A", "1", "0", "B", "2"},
+                                "17 1:A= 16:B=",
+                                {{"A", "1"}, {"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"a dropped variable makes room for a new one",
+                                2,
+                                no_limit,
+                                {"2", "OLD", "0", "0", "NEW", "x"},
+                                "1 0:OLD= 1:NEW=",
+                                {{"NEW", "x"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"bytes up to the byte limit and not one more",
+                                no_limit,
+                                25,
+                                {"0", "A", "1", "0", "B", "2"},
+                                "17 1:A= 16:B=",
+                                {{"A", "1"}, {"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"a longer value past the byte limit is refused, a shorter one set",
+                                no_limit,
+                                23,
+                                {"0", "OLD", "value!", "0", "OLDER", "0"},
+                                "16 16:OLD= 0:OLDER=",
+                                {{"OLD", "value"}, {"OLDER", "0"}}},
+                      LimitCase{"a value longer than the whole byte limit",
+                                no_limit,
+                                8,
+                                {"0", "OLD", "0123456789"},
+                                "16 16:OLD=",
+                                {{"OLD", "value"}, {"OLDER", "0123456789"}}}),
     LabelName());
 
 // A chain of requests that loops back on itself is refused whole: nothing served, no block's
