@@ -378,5 +378,18 @@ INSTANTIATE_TEST_SUITE_P(
                    unreadable("missing.rexx"), 3}),
     LabelName());
 
+// --help names the environment ombrix reads, with the syntax of each setting.
+TEST(Help, ListsTheEnvironmentWithItsSyntax) {
+  const CommandRun help = run_in_fresh_directory(ombrix_command + " --help", {});
+  ASSERT_EQ(help.code, 0);
+  for (const char *line :
+       {"\n  OMBRIX_PATH=DIR[:DIR]...\n", "\n  OMBRIX_FAULTS=FAULT[,FAULT]...\n",
+        "\n        set=NAME:CODE ", "\n        nth-set=K:CODE ", "\n        register=NAME:CODE ",
+        "\n        deregister=NAME:CODE ", "; - reads the program from standard input.\n",
+        " 1 when standard output cannot be\nwritten, 2 for a bad command line or environment.\n"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\nin\n" << help.out;
+  }
+}
+
 }  // namespace
 }  // namespace qalpik_test
