@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A constructor that registers a function runs while the module loads; threads that need the
 // module at once all get it loaded, and the function it registered is there for each.
-TEST_F(HostTest, ModuleThatRegistersWhileLoadingOnManyThreads) {
+TEST_F(HostTest, ProgramsOnThreadsLoadAModuleThatRegistersWhileLoading) {
   host.register_function("LoadTimeStart", "load_time_probe", "LoadTimeStart");
   constexpr int threads = 8;
   std::vector<ombrix::CallResult> started(threads);
