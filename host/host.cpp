@@ -112,7 +112,9 @@ LoadedModule open_module(const std::string &module, const ModuleSearch &search) 
     rejected += why;
   };
   for (const std::string &directory : search.directories) {
-    const std::string path = directory + "/" + file;
+    std::string path = directory;
+    path += '/';
+    path += file;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) {
