@@ -1,4 +1,5 @@
-// The host's function registry, module loading, calls and fault injection.
+// The host's function registry, module loading and calls; the fault plan it consults lives in
+// fault_plan.cpp.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
