@@ -1,14 +1,17 @@
-// The host's function registry, module loading, calls and fault injection.
+// The host's function registry, module loading and calls; the fault plan it consults lives in
+// fault_plan.cpp.
 #include <dlfcn.h>
 #include <link.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
+#include "fault_plan.hpp"
 #include "ombrix.hpp"
 #include "pool_requests.hpp"
 #include "text.hpp"
@@ -48,6 +51,99 @@ bool belongs_to(void *symbol, void *module) {
   return symbol_map == module_map;
 }
 
+// Whether handle is libombrix itself. Its exports are the host's services, not functions of
+// the external function form, so a call through one of them runs it on garbage. Compared by
+// the loader's own record of the library, whatever name or path found it.
+bool is_host_library(void *handle) {
+  static link_map *const own = [] {
+    Dl_info info{};
+    link_map *map = nullptr;
+    // A function of this library's own, which nothing outside can interpose.
+    if (dladdr1(reinterpret_cast<void *>(&is_host_library), &info, reinterpret_cast<void **>(&map),
+                RTLD_DL_LINKMAP) == 0) {
+      return static_cast<link_map *>(nullptr);
+    }
+    return map;
+  }();
+  link_map *map = nullptr;
+  return own != nullptr && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map == own;
+}
+
+std::string loader_error() {
+  const char *error = dlerror();
+  return error != nullptr ? error : "the loader gives no reason";
+}
+
+// Where and how modules are looked for.
+struct ModuleSearch {
+  std::vector<std::string> directories;  // OMBRIX_PATH's, then the host's own
+  bool loader_search = true;
+  int flags = RTLD_NOW | RTLD_LOCAL;
+};
+
+// A loaded module, or why there is none: empty when no file of that name was found at all.
+struct LoadedModule {
+  void *handle = nullptr;
+  std::string why;
+};
+
+// Loads "lib" MODULE ".so" from the first directory where it loads, else through the loader's
+// search. A file that is there but does not load is passed over, as a shell passes over a
+// file on PATH that it cannot run, and its reason kept for when nothing loads.
+LoadedModule open_module(const std::string &module, const ModuleSearch &search) {
+  LoadedModule loaded;
+  if (module.empty()) {
+    loaded.why = "the module name is empty";
+    return loaded;
+  }
+  if (!is_plain_module_name(module)) {
+    loaded.why = "module name \"" + module + "\" is a path, not the name of a module";
+    return loaded;
+  }
+  const std::string file = "lib" + module + ".so";
+  const std::string not_there = std::generic_category().message(ENOENT);
+  std::string rejected;
+  const auto reject = [&rejected](const std::string &why) {
+    if (!rejected.empty()) rejected += "; ";
+    rejected += why;
+  };
+  for (const std::string &directory : search.directories) {
+    std::string path = directory;
+    path += '/';
+    path += file;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) {
+        reject(path + ": " + std::generic_category().message(errno));
+      }
+      continue;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      reject(path + ": is a directory");
+      continue;
+    }
+    loaded.handle = dlopen(path.c_str(), search.flags);
+    if (loaded.handle != nullptr) break;
+    reject(loader_error());
+  }
+  if (loaded.handle == nullptr && search.loader_search) {
+    loaded.handle = dlopen(file.c_str(), search.flags);
+    if (loaded.handle == nullptr) {
+      // Only a file the loader found and refused is worth naming.
+      const std::string error = loader_error();
+      if (!error.ends_with(not_there)) reject(error);
+    }
+  }
+  if (loaded.handle != nullptr && is_host_library(loaded.handle)) {
+    dlclose(loaded.handle);
+    loaded.handle = nullptr;
+    loaded.why = "module \"" + module + "\" is the host's own library, not a package";
+  } else if (loaded.handle == nullptr && !rejected.empty()) {
+    loaded.why = "module \"" + module + "\" could not be loaded: " + rejected;
+  }
+  return loaded;
+}
+
 thread_local VariablePool *current_pool = nullptr;
 
 struct Registration {
@@ -55,9 +151,6 @@ struct Registration {
   std::string entry;
   RexxFunctionHandler *handler = nullptr;
 };
-
-template <typename Code>
-using Answers = std::map<std::string, Code, std::less<>>;
 
 }  // namespace
 
@@ -77,61 +170,61 @@ struct Host::State {
   RegistrationCheck registration_check = RegistrationCheck::at_first_call;
   std::vector<std::string> directories;
   bool loader_search = true;
+  // Its own lock: consulted on every request, and never while the registry's is held.
+  detail::FaultPlan faults;
 
-  std::atomic<bool> faults_armed{false};
-  unsigned sets_seen = 0;
-  unsigned failing_set = 0;
-  unsigned char failing_set_code = RXSHV_OK;
-  Answers<unsigned char> failing_set_names;
-  Answers<std::uint32_t> registration_answers;    // by upper-cased name
-  Answers<std::uint32_t> deregistration_answers;  // by upper-cased name
+  // The entry point of a module, loading the module if need be; none, with the status and
+  // its reason, when it cannot be found.
+  struct Resolution {
+    RexxFunctionHandler *handler = nullptr;
+    std::uint32_t status = RXFUNC_OK;
+    std::string detail;
+  };
+  Resolution resolve(const std::string &module_name, const std::string &entry);
 
-  void *load_module(const std::string &module);
-  std::uint32_t resolve(Registration &registration);
-  unsigned char injected_set_failure(std::string_view name);
-  void rearm_faults() { faults_armed = failing_set != 0 || !failing_set_names.empty(); }
+  // Where a module is looked for now; with the lock held.
+  ModuleSearch search() const {
+    ModuleSearch where{split_path(std::getenv("OMBRIX_PATH")), loader_search,
+                       RTLD_NOW | (scope == LoadScope::global ? RTLD_GLOBAL : RTLD_LOCAL)};
+    where.directories.insert(where.directories.end(), directories.begin(), directories.end());
+    return where;
+  }
 };
 
-void *Host::State::load_module(const std::string &module) {
-  if (auto cached = modules.find(module); cached != modules.end()) return cached->second;
-  if (!is_plain_module_name(module)) return nullptr;
-  const std::string file = "lib" + module + ".so";
-  const int flags = RTLD_NOW | (scope == LoadScope::global ? RTLD_GLOBAL : RTLD_LOCAL);
-  std::vector<std::string> search = split_path(std::getenv("OMBRIX_PATH"));
-  search.insert(search.end(), directories.begin(), directories.end());
-  void *handle = nullptr;
-  for (const std::string &directory : search) {
-    std::string path = directory;
-    path += '/';
-    path += file;
-    if (access(path.c_str(), F_OK) == 0 && (handle = dlopen(path.c_str(), flags)) != nullptr) {
-      break;
+Host::State::Resolution Host::State::resolve(const std::string &module_name,
+                                             const std::string &entry) {
+  Resolution resolution;
+  void *module = nullptr;
+  ModuleSearch where;
+  {
+    std::lock_guard lock(mutex);
+    if (auto cached = modules.find(module_name); cached != modules.end()) {
+      module = cached->second;
+    } else {
+      where = search();
     }
   }
-  if (handle == nullptr && loader_search) handle = dlopen(file.c_str(), flags);
-  if (handle != nullptr) modules.emplace(module, handle);
-  return handle;
-}
-
-std::uint32_t Host::State::resolve(Registration &registration) {
-  if (registration.handler != nullptr) return RXFUNC_OK;
-  void *module = load_module(registration.module);
-  if (module == nullptr) return RXFUNC_MODNOTFND;
-  void *symbol = dlsym(module, registration.entry.c_str());
-  if (symbol == nullptr || !belongs_to(symbol, module)) return RXFUNC_ENTNOTFND;
-  registration.handler = reinterpret_cast<RexxFunctionHandler *>(symbol);
-  return RXFUNC_OK;
-}
-
-unsigned char Host::State::injected_set_failure(std::string_view name) {
-  if (!faults_armed) return RXSHV_OK;
-  std::lock_guard lock(mutex);
-  ++sets_seen;
-  if (failing_set != 0 && sets_seen == failing_set) return failing_set_code;
-  if (auto found = failing_set_names.find(name); found != failing_set_names.end()) {
-    return found->second;
+  // Not under the lock: loading runs the module's constructors, which may register
+  // functions.
+  if (module == nullptr) {
+    LoadedModule loaded = open_module(module_name, where);
+    if (loaded.handle == nullptr) {
+      resolution.status = RXFUNC_MODNOTFND;
+      resolution.detail = std::move(loaded.why);
+      return resolution;
+    }
+    module = loaded.handle;
+    std::lock_guard lock(mutex);
+    // Loaded meanwhile by another thread, the module kept the same handle.
+    modules.emplace(module_name, module);
   }
-  return RXSHV_OK;
+  void *symbol = dlsym(module, entry.c_str());
+  if (symbol == nullptr || !belongs_to(symbol, module)) {
+    resolution.status = RXFUNC_ENTNOTFND;
+    return resolution;
+  }
+  resolution.handler = reinterpret_cast<RexxFunctionHandler *>(symbol);
+  return resolution;
 }
 
 Host::Host() : state_(new State) {}
@@ -148,28 +241,32 @@ Host &Host::instance() {
 std::uint32_t Host::register_function(std::string_view name, std::string_view module,
                                       std::string_view entry) {
   std::string key = upper_cased(name);
-  std::lock_guard lock(state_->mutex);
-  if (auto answer = state_->registration_answers.find(key);
-      answer != state_->registration_answers.end()) {
-    return answer->second;
-  }
+  if (auto answer = state_->faults.registration_answer(key)) return *answer;
   if (key.empty()) return RXFUNC_NOTREG;
-  if (state_->functions.contains(key)) return RXFUNC_DEFINED;
   Registration registration{std::string(module), std::string(entry)};
-  if (state_->registration_check == RegistrationCheck::at_registration) {
-    if (const std::uint32_t found = state_->resolve(registration); found != RXFUNC_OK) return found;
+  bool check_now = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->functions.contains(key)) return RXFUNC_DEFINED;
+    check_now = state_->registration_check == RegistrationCheck::at_registration;
   }
-  state_->functions.emplace(std::move(key), std::move(registration));
+  if (check_now) {
+    const State::Resolution found = state_->resolve(registration.module, registration.entry);
+    if (found.status != RXFUNC_OK) return found.status;
+    registration.handler = found.handler;
+  }
+  std::lock_guard lock(state_->mutex);
+  // Registered meanwhile, while the module loaded.
+  if (!state_->functions.emplace(std::move(key), std::move(registration)).second) {
+    return RXFUNC_DEFINED;
+  }
   return RXFUNC_OK;
 }
 
 std::uint32_t Host::deregister_function(std::string_view name) {
   const std::string key = upper_cased(name);
+  if (auto answer = state_->faults.deregistration_answer(key)) return *answer;
   std::lock_guard lock(state_->mutex);
-  if (auto answer = state_->deregistration_answers.find(key);
-      answer != state_->deregistration_answers.end()) {
-    return answer->second;
-  }
   // Only the registration goes; the module stays loaded, so a function that drops itself
   // returns into code that is still there.
   return state_->functions.erase(key) == 1 ? RXFUNC_OK : RXFUNC_NOTREG;
@@ -184,23 +281,41 @@ bool Host::is_registered(std::string_view name) const {
 CallResult Host::call(VariablePool &variables, std::string_view name,
                       std::span<const Argument> arguments) {
   CallResult result;
+  const std::string key = upper_cased(name);
   RexxFunctionHandler *handler = nullptr;
+  std::string module_name;
+  std::string entry;
   {
     std::lock_guard lock(state_->mutex);
-    auto found = state_->functions.find(upper_cased(name));
+    auto found = state_->functions.find(key);
     if (found == state_->functions.end()) {
       result.status = RXFUNC_NOTREG;
       return result;
     }
-    result.status = state_->resolve(found->second);
-    if (result.status != RXFUNC_OK) return result;
     handler = found->second.handler;
+    module_name = found->second.module;
+    entry = found->second.entry;
+  }
+  if (handler == nullptr) {
+    State::Resolution resolution = state_->resolve(module_name, entry);
+    if (resolution.status != RXFUNC_OK) {
+      result.status = resolution.status;
+      result.detail = std::move(resolution.detail);
+      return result;
+    }
+    handler = resolution.handler;
+    std::lock_guard lock(state_->mutex);
+    // Unless the registration changed meanwhile, later calls find the entry point resolved.
+    if (auto found = state_->functions.find(key); found != state_->functions.end() &&
+                                                  found->second.module == module_name &&
+                                                  found->second.entry == entry) {
+      found->second.handler = handler;
+    }
   }
 
-  // The function gets terminated copies it may read but the program's values never alias.
+  // The caller's strings themselves, not copies, so a call with large arguments costs no
+  // second copy of them (see call() in ombrix.hpp).
   const std::string invoked(name);
-  std::vector<std::string> texts;
-  texts.reserve(arguments.size());
   std::vector<RXSTRING> argv;
   argv.reserve(arguments.size());
   for (const Argument &argument : arguments) {
@@ -208,8 +323,7 @@ CallResult Host::call(VariablePool &variables, std::string_view name,
       argv.push_back({0, nullptr});
       continue;
     }
-    texts.push_back(*argument);
-    argv.push_back({texts.back().size(), texts.back().data()});
+    argv.push_back({argument->size(), const_cast<char *>(argument->c_str())});
   }
   char buffer[RXAUTOBUFLEN];
   RXSTRING retstr{sizeof buffer, buffer};
@@ -253,37 +367,23 @@ void Host::use_loader_search(bool use) {
 }
 
 void Host::fail_nth_set(unsigned nth, unsigned char code) {
-  std::lock_guard lock(state_->mutex);
-  state_->sets_seen = 0;
-  state_->failing_set = nth;
-  state_->failing_set_code = code;
-  state_->rearm_faults();
+  state_->faults.fail_nth_set(nth, code);
 }
 
 void Host::fail_sets_of(std::string name, unsigned char code) {
-  std::lock_guard lock(state_->mutex);
-  state_->failing_set_names[std::move(name)] = code;
-  state_->rearm_faults();
+  state_->faults.fail_sets_of(std::move(name), code);
 }
 
 void Host::answer_registration(std::string_view name, std::uint32_t code) {
-  std::lock_guard lock(state_->mutex);
-  state_->registration_answers[upper_cased(name)] = code;
+  state_->faults.answer_registration(upper_cased(name), code);
 }
 
 void Host::answer_deregistration(std::string_view name, std::uint32_t code) {
-  std::lock_guard lock(state_->mutex);
-  state_->deregistration_answers[upper_cased(name)] = code;
+  state_->faults.answer_deregistration(upper_cased(name), code);
 }
 
 void Host::clear_faults() {
-  std::lock_guard lock(state_->mutex);
-  state_->sets_seen = 0;
-  state_->failing_set = 0;
-  state_->failing_set_names.clear();
-  state_->registration_answers.clear();
-  state_->deregistration_answers.clear();
-  state_->rearm_faults();
+  state_->faults.clear();
 }
 
 void Host::reset() {
@@ -295,14 +395,12 @@ void Host::reset() {
 std::uint32_t Host::serve_variable_pool(SHVBLOCK *request) {
   VariablePool *pool = current_pool;
   if (pool == nullptr) return RXSHV_NOAVL;
+  // A chain that loops is refused whole, before any of it is served.
+  if (detail::is_cyclic(request)) return RXSHV_BADF;
   std::uint32_t flags = RXSHV_OK;
   for (SHVBLOCK *block = request; block != nullptr; block = block->shvnext) {
-    if (block->shvcode == RXSHV_SET) {
-      const unsigned char injected = state_->injected_set_failure(detail::set_name(*block));
-      block->shvret = detail::serve_set(*pool, *block, injected, state_->null_value);
-    } else {
-      block->shvret = detail::serve_other(*pool, *block);
-    }
+    block->shvret = detail::serve_request(*pool, *block, state_->faults.pool_answer(*block),
+                                          state_->null_value);
     flags |= block->shvret;
   }
   return flags;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -48,8 +49,15 @@ class OMBRIX_API VariablePool {
   };
 
   // By name, as the variable-pool interface names them.
-  // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise.
+  // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise. Not held to the limits:
+  // the program's own assignments are its interpreter's to check.
   unsigned char set(std::string_view name, std::string_view value);
+  // Limits that a package's SET must keep to: at most max_variables variables, which only a
+  // SET that creates a variable can pass, and at most max_bytes in names and values together.
+  // None until they are set.
+  void set_limits(std::size_t max_variables, std::size_t max_bytes);
+  // As set, unless the variable would pass the limits: then RXSHV_MEMFL, and nothing is set.
+  unsigned char set_within_limits(std::string_view name, std::string_view value);
   // A simple or compound variable's own value, or none.
   const std::string *find(std::string_view name) const;
   bool drop(std::string_view name);
@@ -87,12 +95,16 @@ class OMBRIX_API VariablePool {
 
  private:
   const Variable *find_variable(std::string_view name) const;
+  bool fits_limits(std::string_view name, std::string_view value, const std::string *old_value,
+                   bool is_new) const;
 
   Places simple_;
   std::unordered_map<std::string, Stem, Hash, std::equal_to<>> stems_;
   std::optional<std::vector<std::string>> walk_;  // the names still to return, last first
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
+  std::size_t max_variables_ = std::numeric_limits<std::size_t>::max();
+  std::size_t max_bytes_ = std::numeric_limits<std::size_t>::max();
 };
 
 // Makes a program's variables the ones RexxVariablePool serves on this thread while it
@@ -120,6 +132,10 @@ struct CallResult {
   std::uint32_t status = RXFUNC_OK;
   std::size_t return_code = 0;       // the function's own return value
   std::optional<std::string> value;  // its result, or none
+  // Why the host could not reach the function, when it knows more than the status says: a
+  // whole reason in lower case, such as "module "m" could not be loaded: ..." with the
+  // loader's own message for each file it refused. Empty otherwise.
+  std::string detail;
 };
 
 enum class LoadScope { local, global };
@@ -144,6 +160,10 @@ class OMBRIX_API Host {
   bool is_registered(std::string_view name) const;
 
   // Calls the registered function name with the program's variables current on this thread.
+  // The function is given the argument strings themselves, not copies (std::string keeps each
+  // terminated), as the char * of the C form: a function only reads them, but one that
+  // writes through them changes these strings. Pass strings of the call's own, such as the
+  // values just evaluated for it, never a variable's storage.
   CallResult call(VariablePool &variables, std::string_view name,
                   std::span<const Argument> arguments);
 

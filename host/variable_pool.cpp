@@ -159,6 +159,28 @@ const std::string *VariablePool::compound_value(std::string_view name,
   return compound_value(found->second, name);
 }
 
+void VariablePool::set_limits(std::size_t max_variables, std::size_t max_bytes) {
+  max_variables_ = max_variables;
+  max_bytes_ = max_bytes;
+}
+
+bool VariablePool::fits_limits(std::string_view name, std::string_view value,
+                               const std::string *old_value, bool is_new) const {
+  if (is_new && count_ >= max_variables_) return false;
+  // What the variable would take, and what the others take besides; compared by
+  // subtraction, so no sum can wrap.
+  const std::size_t others =
+      is_new ? bytes_ : bytes_ - name.size() - (old_value ? old_value->size() : 0);
+  return value.size() <= max_bytes_ && name.size() <= max_bytes_ - value.size() &&
+         others <= max_bytes_ - value.size() - name.size();
+}
+
+unsigned char VariablePool::set_within_limits(std::string_view name, std::string_view value) {
+  const std::string *old_value = find(name);
+  if (!fits_limits(name, value, old_value, old_value == nullptr)) return RXSHV_MEMFL;
+  return set(name, value);
+}
+
 std::map<std::string, std::string, std::less<>> VariablePool::variables() const {
   std::map<std::string, std::string, std::less<>> existing;
   for (const auto &[name, variable] : simple_) {
@@ -229,7 +251,7 @@ const std::string *value_of(const VariablePool &pool, std::string_view name) {
   return stem.empty() ? pool.find(name) : pool.compound_value(name, stem);
 }
 
-unsigned char fetch(VariablePool &pool, SHVBLOCK &request) {
+unsigned char fetch(VariablePool &pool, SHVBLOCK &request, NullValueSet) {
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
   const std::string *value = value_of(pool, name);
@@ -239,33 +261,7 @@ unsigned char fetch(VariablePool &pool, SHVBLOCK &request) {
   return static_cast<unsigned char>(copied | (value ? RXSHV_OK : RXSHV_NEWV));
 }
 
-unsigned char drop(VariablePool &pool, const SHVBLOCK &request) {
-  const std::string_view name = name_of(request);
-  if (!is_valid_variable_name(name)) return RXSHV_BADN;
-  if (is_stem_name(name)) {
-    const bool existed = pool.stem_value(name) != nullptr;
-    pool.drop_stem(name);
-    return existed ? RXSHV_OK : RXSHV_NEWV;
-  }
-  return pool.drop(name) ? RXSHV_OK : RXSHV_NEWV;
-}
-
-unsigned char next(VariablePool &pool, SHVBLOCK &request) {
-  const auto variable = pool.next_in_walk();
-  if (!variable) return RXSHV_LVAR;
-  return static_cast<unsigned char>(
-      copy_out(variable->first, request.shvname, request.shvnamelen) |
-      copy_out(variable->second, request.shvvalue, request.shvvaluelen));
-}
-
-}  // namespace
-
-namespace detail {
-
-unsigned char serve_set(VariablePool &pool, const SHVBLOCK &request, unsigned char injected,
-                        NullValueSet null_value) {
-  pool.restart_walk();
-  if (injected != RXSHV_OK) return injected;
+unsigned char set(VariablePool &pool, SHVBLOCK &request, NullValueSet null_value) {
   const std::string_view name = name_of(request);
   if (!is_valid_variable_name(name)) return RXSHV_BADN;
   if (request.shvvalue.strptr == nullptr && null_value == NullValueSet::leave_unset) {
@@ -286,26 +282,73 @@ unsigned char serve_set(VariablePool &pool, const SHVBLOCK &request, unsigned ch
     pool.set_stem(name, value);
     return existed ? RXSHV_OK : RXSHV_NEWV;
   }
-  return pool.set(name, value);
+  return pool.set_within_limits(name, value);
 }
 
-unsigned char serve_other(VariablePool &pool, SHVBLOCK &request) {
-  switch (request.shvcode) {
+unsigned char drop(VariablePool &pool, SHVBLOCK &request, NullValueSet) {
+  const std::string_view name = name_of(request);
+  if (!is_valid_variable_name(name)) return RXSHV_BADN;
+  if (is_stem_name(name)) {
+    const bool existed = pool.stem_value(name) != nullptr;
+    pool.drop_stem(name);
+    return existed ? RXSHV_OK : RXSHV_NEWV;
+  }
+  return pool.drop(name) ? RXSHV_OK : RXSHV_NEWV;
+}
+
+unsigned char next(VariablePool &pool, SHVBLOCK &request, NullValueSet) {
+  const auto variable = pool.next_in_walk();
+  if (!variable) return RXSHV_LVAR;
+  return static_cast<unsigned char>(
+      copy_out(variable->first, request.shvname, request.shvnamelen) |
+      copy_out(variable->second, request.shvvalue, request.shvvaluelen));
+}
+
+// How a request code is served, and whether it starts the NEXTV walk again (every request
+// but NEXTV itself does).
+struct RequestForm {
+  unsigned char (*serve)(VariablePool &, SHVBLOCK &, NullValueSet);
+  bool restarts_walk;
+};
+
+std::optional<RequestForm> form_of(unsigned char code) {
+  switch (code) {
+    case RXSHV_SET:
+      return RequestForm{set, true};
     case RXSHV_FETCH:
-      pool.restart_walk();
-      return fetch(pool, request);
+      return RequestForm{fetch, true};
     case RXSHV_DROPV:
-      pool.restart_walk();
-      return drop(pool, request);
+      return RequestForm{drop, true};
     case RXSHV_NEXTV:
-      return next(pool, request);
+      return RequestForm{next, false};
     default:
-      return RXSHV_BADF;
+      return std::nullopt;
   }
 }
 
-std::string_view set_name(const SHVBLOCK &request) {
-  return name_of(request);
+}  // namespace
+
+namespace detail {
+
+unsigned char serve_request(VariablePool &pool, SHVBLOCK &request,
+                            std::optional<unsigned char> answer, NullValueSet null_value) {
+  const std::optional<RequestForm> form = form_of(request.shvcode);
+  if (!form) return RXSHV_BADF;
+  if (form->restarts_walk) pool.restart_walk();
+  return answer ? *answer : form->serve(pool, request, null_value);
+}
+
+bool is_cyclic(const SHVBLOCK *first) {
+  // Floyd's tortoise and hare: constant space, and at most three steps per block of a chain
+  // that ends.
+  const SHVBLOCK *slow = first;
+  const SHVBLOCK *fast = first;
+  while (fast != nullptr && fast->shvnext != nullptr) {
+    slow = slow->shvnext;
+    fast = fast->shvnext->shvnext;
+    if (slow == fast) return true;
+  }
+  return false;
 }
 
 }  // namespace detail

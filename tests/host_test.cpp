@@ -2,6 +2,7 @@
 // the variable pool as a package sees it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "support/case_names.hpp"
@@ -46,6 +47,7 @@ struct UnreachableCase {
   const char *module;
   const char *entry;
   std::uint32_t status;
+  std::string detail{};
 };
 
 class Unreachable : public HostTest, public ::testing::WithParamInterface<UnreachableCase> {};
@@ -56,6 +58,7 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
   ombrix::VariablePool pool;
   const ombrix::CallResult result = host.call(pool, "target", std::vector<Argument>{"x"});
   EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.detail, c.detail);
   EXPECT_FALSE(result.value.has_value());
   EXPECT_TRUE(pool.variables().empty());
   EXPECT_TRUE(host.is_registered("Target"));
@@ -63,21 +66,27 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostCodes, Unreachable,
-    ::testing::Values(UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
-                                      RXFUNC_MODNOTFND},
-                      UnreachableCase{"module name that is a path", "../lib/qalpik1",
-                                      "Test1Function1", RXFUNC_MODNOTFND},
-                      UnreachableCase{"empty module name", "", "Test1Function1", RXFUNC_MODNOTFND},
-                      UnreachableCase{"entry point that does not exist", "qalpik1",
-                                      "Test1Function3", RXFUNC_ENTNOTFND},
-                      UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
-                                      RXFUNC_ENTNOTFND},
-                      UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter",
-                                      RXFUNC_ENTNOTFND},
-                      UnreachableCase{"symbol of the module's C library, not of the module",
-                                      "qalpik1", "printf", RXFUNC_ENTNOTFND},
-                      UnreachableCase{"entry point name in the wrong case", "qalpik1",
-                                      "test1function1", RXFUNC_ENTNOTFND}),
+    ::testing::Values(
+        UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
+                        RXFUNC_MODNOTFND},
+        UnreachableCase{"module name that is a path", "../lib/qalpik1", "Test1Function1",
+                        RXFUNC_MODNOTFND,
+                        "module name \"../lib/qalpik1\" is a path, not the name "
+                        "of a module"},
+        UnreachableCase{"empty module name", "", "Test1Function1", RXFUNC_MODNOTFND,
+                        "the module name is empty"},
+        UnreachableCase{"the host's own library", "ombrix", "RexxVariablePool", RXFUNC_MODNOTFND,
+                        "module \"ombrix\" is the host's own library, not a "
+                        "package"},
+        UnreachableCase{"entry point that does not exist", "qalpik1", "Test1Function3",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter", RXFUNC_ENTNOTFND},
+        UnreachableCase{"symbol of the module's C library, not of the module", "qalpik1", "printf",
+                        RXFUNC_ENTNOTFND},
+        UnreachableCase{"entry point name in the wrong case", "qalpik1", "test1function1",
+                        RXFUNC_ENTNOTFND}),
     LabelName());
 
 TEST_F(HostTest, CallOfUnregisteredName) {
@@ -151,6 +160,139 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 1:S.= 0:S.1=all 0:S.1= 1:S.1=S.1",
                  untouched}),
     LabelName());
+
+// A package's SETs within the pool's limits; the pool holds OLD and OLDER: two variables of
+// 23 bytes in names and values.
+struct LimitCase {
+  const char *label;
+  std::size_t max_variables;
+  std::size_t max_bytes;
+  std::vector<Argument> requests;
+  std::string reply;
+  Variables after;
+};
+
+class PoolLimits : public HostTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PoolLimits, SetPastALimitIsRefusedAndSetsNothing) {
+  const LimitCase &c = GetParam();
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  ombrix::VariablePool pool;
+  pool.set("OLD", "value");
+  pool.set("OLDER", "0123456789");
+  pool.set_limits(c.max_variables, c.max_bytes);
+  const ombrix::CallResult result = host.call(pool, "PoolRequest", c.requests);
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+  std::size_t bytes = 0;
+  for (const auto &[name, value] : pool.variables()) bytes += name.size() + value.size();
+  EXPECT_EQ(pool.bytes(), bytes);
+}
+
+constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, PoolLimits,
+    ::testing::Values(LimitCase{"at the variable limit only a new variable is refused",
+                                2,
+                                no_limit,
+                                {"0", "NEW", "x", "0", "OLD", "v2"},
+                                "16 16:NEW= 0:OLD=",
+                                {{"OLD", "v2"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"new variables up to the variable limit",
+                                3,
+                                no_limit,
+                                {"0", "A", "1", "0", "B", "2"},
+                                "17 1:A= 16:B=",
+                                {{"A", "1"}, {"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"a dropped variable makes room for a new one",
+                                2,
+                                no_limit,
+                                {"2", "OLD", "0", "0", "NEW", "x"},
+                                "1 0:OLD= 1:NEW=",
+                                {{"NEW", "x"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"bytes up to the byte limit and not one more",
+                                no_limit,
+                                25,
+                                {"0", "A", "1", "0", "B", "2"},
+                                "17 1:A= 16:B=",
+                                {{"A", "1"}, {"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"a longer value past the byte limit is refused, a shorter one set",
+                                no_limit,
+                                23,
+                                {"0", "OLD", "value!", "0", "OLDER", "0"},
+                                "16 16:OLD= 0:OLDER=",
+                                {{"OLD", "value"}, {"OLDER", "0"}}},
+                      LimitCase{"a value longer than the whole byte limit",
+                                no_limit,
+                                8,
+                                {"0", "OLD", "0123456789"},
+                                "16 16:OLD=",
+                                {{"OLD", "value"}, {"OLDER", "0123456789"}}}),
+    LabelName());
+
+// A chain of requests that loops back on itself is refused whole: nothing served, no block's
+// shvret touched (each was 238), and the call returns.
+struct ChainCase {
+  const char *label;
+  const char *blocks;
+  const char *back_to;  // the block the last one points to, 0 for none
+  std::string reply;
+  Variables after;
+};
+
+class Chains : public HostTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(Chains, LoopingChainIsRefusedUnserved) {
+  const ChainCase &c = GetParam();
+  host.register_function("CyclicChain", "pool_probe", "CyclicChain");
+  ombrix::VariablePool pool;
+  const ombrix::CallResult result =
+      host.call(pool, "CyclicChain", std::vector<Argument>{c.blocks, c.back_to});
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, Chains,
+    ::testing::Values(
+        ChainCase{"one block pointing to itself", "1", "1", "128 238", {}},
+        ChainCase{"two blocks pointing to each other", "2", "1", "128 238 238", {}},
+        ChainCase{"the last of three back to the first", "3", "1", "128 238 238 238", {}},
+        ChainCase{"the last of four back to the second", "4", "2", "128 238 238 238 238", {}},
+        ChainCase{"the last of four to itself", "4", "4", "128 238 238 238 238", {}},
+        ChainCase{"four blocks that end",
+                  "4",
+                  "0",
+                  "1 1 1 1 1",
+                  {{"CYCLE1", "x"}, {"CYCLE2", "x"}, {"CYCLE3", "x"}, {"CYCLE4", "x"}}}),
+    LabelName());
+
+// A constructor that registers a function runs while the module loads; threads that need the
+// module at once all get it loaded, and the function it registered is there for each.
+TEST_F(HostTest, ProgramsOnThreadsLoadAModuleThatRegistersWhileLoading) {
+  host.register_function("LoadTimeStart", "load_time_probe", "LoadTimeStart");
+  constexpr int threads = 8;
+  std::vector<ombrix::CallResult> started(threads);
+  std::vector<ombrix::CallResult> greeted(threads);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      ombrix::VariablePool pool;
+      started[static_cast<std::size_t>(t)] = host.call(pool, "LoadTimeStart", {});
+      greeted[static_cast<std::size_t>(t)] = host.call(pool, "LoadTimeHello", {});
+    });
+  }
+  for (auto &worker : workers) worker.join();
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(started[static_cast<std::size_t>(t)].value, "registered");
+    EXPECT_EQ(greeted[static_cast<std::size_t>(t)].value,
+              "hello from a function registered at load time");
+  }
+}
 
 // Each thread's program sees only its own variables, whatever the others do meanwhile.
 TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {

@@ -2,7 +2,11 @@
 // arguments describe, chained in one RexxVariablePool call, and reports what came back:
 // arguments come in threes (request code, variable name, then the value for a SET or the
 // buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per request.
-// NoValue returns no value, and Failing reports an incorrect call.
+// NoValue returns no value, and Failing reports an incorrect call. Register(NAME, MODULE,
+// ENTRY) registers a function as a package's LoadFuncs would and returns the code.
+// CyclicChain(N, BACK) sends N SETs of CYCLE1 to CYCLEn in one chain whose last block points
+// back to block BACK (none when 0), and returns "RC RET1 ... RETn", each block's shvret
+// having been 238 before the call.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,4 +87,46 @@ extern "C" __attribute__((visibility("default"))) std::size_t Failing(const char
                                                                       RXSTRING *, const char *,
                                                                       RXSTRING *) noexcept {
   return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t Register(const char *,
+                                                                       std::size_t argc,
+                                                                       RXSTRING *argv, const char *,
+                                                                       RXSTRING *retstr) noexcept {
+  if (argc != 3) return 1;
+  const std::uint32_t rc = RexxRegisterFunctionDll(argv[0].strptr, argv[1].strptr, argv[2].strptr);
+  retstr->strlength =
+      static_cast<std::size_t>(std::snprintf(retstr->strptr, retstr->strlength, "%u", rc));
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t CyclicChain(
+    const char *, std::size_t argc, RXSTRING *argv, const char *, RXSTRING *retstr) noexcept {
+  if (argc != 2) return 1;
+  const std::size_t wanted = std::strtoul(argv[0].strptr, nullptr, 10);
+  const std::size_t count = wanted < max_requests ? wanted : max_requests;
+  const std::size_t back = std::strtoul(argv[1].strptr, nullptr, 10);
+  if (count == 0 || back > count) return 1;
+  Request requests[max_requests];
+  char value[] = "x";
+  for (std::size_t i = 0; i < count; ++i) {
+    requests[i].block = {};
+    const int length = std::snprintf(requests[i].name, buffer_capacity, "CYCLE%zu", i + 1);
+    requests[i].block.shvname = {static_cast<std::size_t>(length), requests[i].name};
+    requests[i].block.shvvalue = {1, value};
+    requests[i].block.shvcode = RXSHV_SET;
+    requests[i].block.shvret = 238;
+    requests[i].block.shvnext = i + 1 < count ? &requests[i + 1].block : nullptr;
+  }
+  if (back > 0) requests[count - 1].block.shvnext = &requests[back - 1].block;
+  const std::uint32_t rc = RexxVariablePool(&requests[0].block);
+
+  const std::size_t capacity = retstr->strlength;
+  int used = std::snprintf(retstr->strptr, capacity, "%u", rc);
+  for (std::size_t i = 0; i < count; ++i) {
+    used += std::snprintf(retstr->strptr + used, capacity - static_cast<std::size_t>(used), " %u",
+                          requests[i].block.shvret);
+  }
+  retstr->strlength = static_cast<std::size_t>(used);
+  return 0;
 }

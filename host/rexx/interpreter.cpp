@@ -2,8 +2,10 @@
 // operand, left to right), built-in functions first and then the host's registered ones.
 #include "interpreter.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "error.hpp"
 #include "numbers.hpp"
@@ -272,7 +274,10 @@ void check_argument_count(const Builtin &row, const Arguments &arguments, int li
 }  // namespace
 
 Interpreter::Interpreter(Host &host, std::optional<std::string> argument, Limits limits)
-    : host_(host), argument_(std::move(argument)), limits_(limits) {}
+    : host_(host), argument_(std::move(argument)), limits_(limits) {
+  // A package's SETs count against the same limits as the program's own assignments.
+  variables_.set_limits(limits_.variables, limits_.variable_bytes);
+}
 
 int Interpreter::run(const Program &program) {
   simple_.clear();
@@ -346,7 +351,9 @@ void Interpreter::say(const Instruction &instruction) {
   std::string line = instruction.expression ? evaluate(*instruction.expression) : std::string();
   line += '\n';
   // The same stream the packages print to, so their lines and ours keep their order.
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+    throw std::system_error(errno, std::generic_category(), "cannot write to standard output");
+  }
 }
 
 void Interpreter::assign(const SymbolRef &target, std::string value, int line,
@@ -774,7 +781,9 @@ std::optional<std::string> Interpreter::invoke(
       break;
     case RXFUNC_MODNOTFND:
       throw RexxError(
-          43, line, "Could not find routine " + quoted(name) + ": its module could not be loaded");
+          43, line,
+          "Could not find routine " + quoted(name) + ": " +
+              (result.detail.empty() ? "its module could not be loaded" : result.detail));
     case RXFUNC_ENTNOTFND:
       throw RexxError(
           43, line,
