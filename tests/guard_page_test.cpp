@@ -11,9 +11,6 @@ namespace {
 
 constexpr std::size_t result_bytes = 12;  // what a package may rely on
 
-const char *const test_functions[] = {"Test1Function1", "Test1Function2", "Test2Function1",
-                                      "Test2Function2"};
-
 std::string text_of_length(std::size_t length, char first) {
   std::string text;
   for (std::size_t i = 0; i < length; ++i)

@@ -9,12 +9,10 @@
 #include <sstream>
 
 #include "ombrix.hpp"
+#include "package_names.hpp"
 #include "stdout_capture.hpp"
 
 namespace {
-
-const char *const functions[] = {"Test1Function1", "Test1Function2", "Test2Function1",
-                                 "Test2Function2"};
 
 ombrix::Host &prepared_host() {
   static ombrix::Host &host = []() -> ombrix::Host & {
@@ -34,11 +32,6 @@ std::string without_newlines(std::string text) {
   return text;
 }
 
-std::string upper(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 [[noreturn]] void broken(const char *invariant) {
   std::fprintf(stderr, "invariant broken: %s\n", invariant);
   std::abort();
@@ -49,7 +42,7 @@ std::string upper(std::string text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   ombrix::Host &host = prepared_host();
-  const char *function = functions[input.ConsumeIntegralInRange<int>(0, 3)];
+  const char *function = qalpik_test::test_functions[input.ConsumeIntegralInRange<int>(0, 3)];
   const std::string name = without_newlines(input.ConsumeRandomLengthString(600));
   const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 12);
   std::vector<ombrix::Argument> arguments;
@@ -64,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   host.reset();
   // The invoked name reaches the package as a C string: it ends at its first NUL.
   const std::string invoked = name.substr(0, name.find('\0'));
-  host.register_function(invoked.empty() ? "EMPTY" : invoked,
-                         function[4] == '1' ? "qalpik1" : "qalpik2", function);
+  host.register_function(invoked.empty() ? "EMPTY" : invoked, qalpik_test::module_of(function),
+                         function);
   ombrix::VariablePool pool;
   qalpik_test::StdoutCapture capture;
   const ombrix::CallResult result = host.call(pool, invoked.empty() ? "EMPTY" : invoked, arguments);
@@ -75,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     broken("result \"0\" and return code 0");
   }
 
-  const std::string stem = upper(invoked.empty() ? "EMPTY" : invoked);
+  const std::string stem = qalpik_test::upper_cased(invoked.empty() ? "EMPTY" : invoked);
   const std::string longest = stem + "." + std::to_string(count);
   if (ombrix::is_valid_variable_name(stem + ".0") && longest.size() < 250) {
     std::map<std::string, std::string, std::less<>> expected{{stem + ".0", std::to_string(count)}};
