@@ -87,9 +87,11 @@ int set_stem_variable(VariableName &name, int index, const char *value,
   return RexxVariablePool(&request) > RXSHV_NEWV ? 1 : 0;
 }
 
-// The host's buffer holds at least 12 bytes: the longest result, "-2147483648", and its
-// terminator.
+// The result must fit the host's buffer, whose size the host gives in strlength, with its
+// terminator. Without room, or without a buffer, nothing is written and the call is
+// invalid (1), which the host reports.
 std::size_t set_result(RXSTRING *retstr, const char *text, std::size_t length) noexcept {
+  if (retstr == nullptr || retstr->strptr == nullptr || retstr->strlength <= length) return 1;
   std::memcpy(retstr->strptr, text, length);
   retstr->strptr[length] = '\0';
   retstr->strlength = length;
@@ -107,8 +109,10 @@ std::size_t set_result_code(RXSTRING *retstr, std::uint32_t code) noexcept {
 
 std::size_t run_test_function(const Package &package, const FunctionLines &lines, const char *name,
                               std::size_t argc, RXSTRING *argv, RXSTRING *retstr) noexcept {
+  // A host's null name or argument array reads as the empty name or as no arguments.
+  if (argv == nullptr) argc = 0;
   VariableName variable;
-  start_variable_names(variable, name);
+  start_variable_names(variable, name == nullptr ? "" : name);
   for (std::size_t i = 0; i < argc; ++i) {
     const RXSTRING &argument = argv[i];
     const int index = static_cast<int>(i);
@@ -133,12 +137,15 @@ void show_parameter(const CheckLines &lines, std::size_t argc, const RXSTRING *a
     lines.no_parameters();
     return;
   }
-  // The first argument's characters, as many as fit the buffer.
+  // The first argument up to its first NUL, within its length and the buffer.
   const RXSTRING &argument = argv[0];
   char first[first_argument_capacity];
   std::size_t length = 0;
   if (argument.strptr != nullptr) {
     length = argument.strlength < sizeof first - 1 ? argument.strlength : sizeof first - 1;
+    if (const void *nul = std::memchr(argument.strptr, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<const char *>(nul) - argument.strptr);
+    }
     std::memcpy(first, argument.strptr, length);
   }
   first[length] = '\0';
