@@ -53,14 +53,13 @@ struct VariableName {
 };
 
 void start_variable_names(VariableName &name, const char *stem) noexcept {
-  constexpr std::size_t longest_stem = sizeof name.text - 2;  // the dot and the terminator
-  std::size_t length = 0;
-  for (; stem[length] != '\0'; ++length) {
-    if (length == longest_stem) {
-      name.index = nullptr;
-      return;
-    }
-    name.text[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[length])));
+  const std::size_t length = std::strlen(stem);
+  if (length > sizeof name.text - 2) {  // no room for the dot and the terminator
+    name.index = nullptr;
+    return;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    name.text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(stem[i])));
   }
   name.text[length] = '.';
   name.index = name.text + length + 1;
@@ -105,6 +104,28 @@ std::size_t set_result_code(RXSTRING *retstr, std::uint32_t code) noexcept {
   return set_result(retstr, text, static_cast<std::size_t>(converted.ptr - text));
 }
 
+// Compares the first argument with the expected name and shows it when they differ, as far
+// as its first NUL within its length and the buffer: a host's length that claims more than
+// it allocated is not followed past a NUL. Kept out of line, so that the no-argument path
+// of show_parameter needs no stack frame.
+[[gnu::noinline]] void check_first_argument(const CheckLines &lines, const RXSTRING &argument,
+                                            const char *expected) noexcept {
+  const char *text = printable_text(argument);
+  std::size_t length = argument.strptr == nullptr ? 0 : argument.strlength;
+  if (length > first_argument_capacity - 1) length = first_argument_capacity - 1;
+  // The same answer as comparing a copy with the expected name, without the copy: strncmp
+  // stops at the first NUL of either text, and the expected name must not be longer.
+  if (std::strlen(expected) <= length && std::strncmp(expected, text, length) == 0) return;
+
+  char first[first_argument_capacity];
+  if (const void *nul = std::memchr(text, '\0', length)) {
+    length = static_cast<std::size_t>(static_cast<const char *>(nul) - text);
+  }
+  std::memcpy(first, text, length);
+  first[length] = '\0';
+  lines.mismatch(first, expected);
+}
+
 }  // namespace
 
 std::size_t run_test_function(const Package &package, const FunctionLines &lines, const char *name,
@@ -137,19 +158,7 @@ void show_parameter(const CheckLines &lines, std::size_t argc, const RXSTRING *a
     lines.no_parameters();
     return;
   }
-  // The first argument up to its first NUL, within its length and the buffer.
-  const RXSTRING &argument = argv[0];
-  char first[first_argument_capacity];
-  std::size_t length = 0;
-  if (argument.strptr != nullptr) {
-    length = argument.strlength < sizeof first - 1 ? argument.strlength : sizeof first - 1;
-    if (const void *nul = std::memchr(argument.strptr, '\0', length)) {
-      length = static_cast<std::size_t>(static_cast<const char *>(nul) - argument.strptr);
-    }
-    std::memcpy(first, argument.strptr, length);
-  }
-  first[length] = '\0';
-  if (std::strcmp(first, expected) != 0) lines.mismatch(first, expected);
+  check_first_argument(lines, argv[0], expected);
 }
 
 // Every entry is tried whatever the codes; only the last one reaches the result.
