@@ -1,6 +1,6 @@
 // The logic both test packages share, compiled into each module: argument echo into stem
 // variables, the parameter self-check and self-registration. Nothing here allocates or
-// throws, and every host text is read no further than its length.
+// throws, and no argument is read further than its length.
 #include "package.hpp"
 
 #include <cctype>
@@ -44,9 +44,9 @@ const char *printable_text(const RXSTRING &text) noexcept {
   return text.strptr == nullptr ? "" : text.strptr;
 }
 
-// The variable names of one call: the invoked name upper-cased once, a dot, and then each
-// index in turn behind it. Upper-casing the whole name would leave the dot and the digits
-// as they are.
+// The variable names of one call: the invoked name upper-cased, a dot, and then each index
+// in turn behind it. Upper-casing leaves the dot and the digits as they are, so the invoked
+// name is upper-cased once for all the names of a call.
 struct VariableName {
   char text[variable_name_capacity];
   char *index;  // behind the dot; null when not even the dot and a terminator fit
