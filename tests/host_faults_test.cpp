@@ -12,14 +12,19 @@ namespace {
 
 using qalpik_test::PrintTo;
 
-class PoolFaults : public ::testing::TestWithParam<unsigned char> {
+struct PoolFault {
+  const char *label;
+  unsigned char code;
+};
+
+class PoolFaults : public ::testing::TestWithParam<PoolFault> {
  protected:
   void SetUp() override { host_with_packages().reset(); }
   void TearDown() override { host_with_packages().reset(); }
 };
 
 TEST_P(PoolFaults, RefusedArgumentSetPrintsTheVariableErrorLine) {
-  host_with_packages().fail_sets_of("TEST1FUNCTION1.2", GetParam());
+  host_with_packages().fail_sets_of("TEST1FUNCTION1.2", GetParam().code);
   ombrix::VariablePool pool;
   const Outcome outcome = invoke(pool, "Test1Function1", "Test1Function1", {"Test1Function1", "b"});
   EXPECT_EQ(outcome.output,
@@ -33,7 +38,7 @@ TEST_P(PoolFaults, RefusedArgumentSetPrintsTheVariableErrorLine) {
 }
 
 TEST_P(PoolFaults, RefusedCountSetPrintsTheStemIndexErrorLine) {
-  host_with_packages().fail_sets_of("TEST2FUNCTION2.0", GetParam());
+  host_with_packages().fail_sets_of("TEST2FUNCTION2.0", GetParam().code);
   ombrix::VariablePool pool;
   const Outcome outcome = invoke(pool, "Test2Function2", "Test2Function2", {});
   EXPECT_EQ(outcome.output,
@@ -44,12 +49,15 @@ TEST_P(PoolFaults, RefusedCountSetPrintsTheStemIndexErrorLine) {
   EXPECT_EQ(outcome.call.value, "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFailureCode, PoolFaults,
-                         ::testing::Values(RXSHV_LVAR, RXSHV_TRUNC, RXSHV_BADN, RXSHV_MEMFL,
-                                           RXSHV_BADF, RXSHV_NOAVL),
-                         [](const auto &row) { return "code" + std::to_string(row.param); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFailureCode, PoolFaults,
+    ::testing::Values(PoolFault{"LVAR", RXSHV_LVAR}, PoolFault{"TRUNC", RXSHV_TRUNC},
+                      PoolFault{"BADN", RXSHV_BADN}, PoolFault{"MEMFL", RXSHV_MEMFL},
+                      PoolFault{"BADF", RXSHV_BADF}, PoolFault{"NOAVL", RXSHV_NOAVL}),
+    LabelName());
 
 struct RegistrationFault {
+  const char *label;
   std::uint32_t code;
   const char *text;
 };
@@ -80,11 +88,13 @@ TEST_P(RegistrationFaults, LastCodeBecomesTheResultText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, RegistrationFaults,
-                         ::testing::Values(RegistrationFault{10, "10"}, RegistrationFault{20, "20"},
-                                           RegistrationFault{30, "30"}, RegistrationFault{40, "40"},
-                                           RegistrationFault{50, "50"},
-                                           RegistrationFault{4294967295u, "-1"}),
-                         [](const auto &row) { return "code" + std::to_string(row.param.code); });
+                         ::testing::Values(RegistrationFault{"DEFINED", 10, "10"},
+                                           RegistrationFault{"NOMEM", 20, "20"},
+                                           RegistrationFault{"NOTREG", 30, "30"},
+                                           RegistrationFault{"MODNOTFND", 40, "40"},
+                                           RegistrationFault{"ENTNOTFND", 50, "50"},
+                                           RegistrationFault{"all ones", 4294967295u, "-1"}),
+                         LabelName());
 
 struct NullCase {
   const char *label;
