@@ -19,19 +19,29 @@ namespace qalpik_bench {
 struct TestFunction {
   const char *name;
   const char *module;
-  // The package's formats, as it prints them: host texts bounded by their length.
-  const char *arg_line;
-  const char *no_parameters_static;
-  const char *no_parameters_global;
+  // The package's lines, printed with its own formats: host texts bounded by their length.
+  void (*arg_line)(int index, int length, const char *text);
+  void (*no_parameters)();  // the static and the global self-check's line
 };
 
 inline const TestFunction test1_function1{
-    "Test1Function1", "qalpik1", "%s(Test1Function1): Arg: %d <%.*s>\n",
-    "%s(static): *** No parameters passed ***\n", "%s(global): *** No parameters passed ***\n"};
-inline const TestFunction test2_function2{"Test2Function2", "qalpik2",
-                                          "   %s(Test2Function2): Arg: %d <%.*s>\n",
-                                          "   %s(static): *** No parameters passed ***\n",
-                                          "   %s(global): *** No parameters passed ***\n"};
+    "Test1Function1", "qalpik1",
+    [](int index, int length, const char *text) {
+      std::printf("%s(Test1Function1): Arg: %d <%.*s>\n", "qalpik1", index, length, text);
+    },
+    [] {
+      std::printf("%s(static): *** No parameters passed ***\n", "qalpik1");
+      std::printf("%s(global): *** No parameters passed ***\n", "qalpik1");
+    }};
+inline const TestFunction test2_function2{
+    "Test2Function2", "qalpik2",
+    [](int index, int length, const char *text) {
+      std::printf("   %s(Test2Function2): Arg: %d <%.*s>\n", "qalpik2", index, length, text);
+    },
+    [] {
+      std::printf("   %s(static): *** No parameters passed ***\n", "qalpik2");
+      std::printf("   %s(global): *** No parameters passed ***\n", "qalpik2");
+    }};
 
 // One SET request through the host, as the packages make it.
 inline void set_variable(std::string &name, char *value, std::size_t length) {
@@ -80,26 +90,17 @@ class CallSetup {
   // self-checks' lines when there are no arguments.
   void call_baseline() {
     for (std::size_t i = 0; i < argv_.size(); ++i) {
-      print(function_.arg_line, function_.module, static_cast<int>(i),
-            static_cast<int>(argv_[i].strlength), argv_[i].strptr);
+      function_.arg_line(static_cast<int>(i), static_cast<int>(argv_[i].strlength),
+                         argv_[i].strptr);
       set_variable(names_[i], argv_[i].strptr, argv_[i].strlength);
     }
     set_variable(count_name_, count_text_.data(), count_text_.size());
     if (argv_.empty()) {
-      print(function_.no_parameters_static, function_.module);
-      print(function_.no_parameters_global, function_.module);
+      function_.no_parameters();
     }
   }
 
  private:
-  template <typename... Args>
-  static void print(const char *format, Args... args) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::printf(format, args...);
-#pragma GCC diagnostic pop
-  }
-
   const TestFunction &function_;
   std::vector<std::string> texts_;
   std::vector<RXSTRING> argv_;

@@ -14,9 +14,8 @@
 
 namespace {
 
-[[gnu::noinline]] void measured_calls(const std::string &kind, qalpik_bench::CallSetup *call,
-                                      RexxFunctionHandler *entry, qalpik_bench::FilledPool *filled,
-                                      long repeats) {
+void calls(const std::string &kind, qalpik_bench::CallSetup *call, RexxFunctionHandler *entry,
+           qalpik_bench::FilledPool *filled, long repeats) {
   for (long i = 0; i < repeats; ++i) {
     const auto k = static_cast<std::size_t>(i);
     if (kind == "package") call->call_package(entry);
@@ -24,6 +23,13 @@ namespace {
     if (kind == "pool-set") filled->set(k);
     if (kind == "pool-fetch") filled->fetch(k);
   }
+}
+
+// The only calls counted.
+[[gnu::noinline]] void measured_calls(const std::string &kind, qalpik_bench::CallSetup *call,
+                                      RexxFunctionHandler *entry, qalpik_bench::FilledPool *filled,
+                                      long repeats) {
+  calls(kind, call, entry, filled, repeats);
 }
 
 }  // namespace
@@ -48,8 +54,9 @@ static int run(int argc, char **argv) {
   qalpik_bench::FilledPool filled(pool_kind ? count : 1);
   ombrix::VariablePool pool;
   ombrix::ActiveVariables active(pool_kind ? filled.pool() : pool);
-  // One call first, so that stdout's buffer and the variables exist before counting.
-  measured_calls(kind, &call, entry, &filled, 1);
+  // One call first, uncounted, so that stdout's buffer and the variables exist and the
+  // dynamic linker has bound every function the calls use.
+  calls(kind, &call, entry, &filled, 1);
   measured_calls(kind, &call, entry, &filled, repeats);
   std::fflush(stdout);
   return 0;

@@ -15,14 +15,6 @@ namespace {
 constexpr int threads = 16;
 constexpr int calls_per_thread = 2000;
 
-const char *const functions[] = {"Test1Function1", "Test1Function2", "Test2Function1",
-                                 "Test2Function2"};
-
-std::string upper(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string tag(int thread, int call) {
   return std::to_string(thread) + ":" + std::to_string(call);
 }
@@ -30,7 +22,7 @@ std::string tag(int thread, int call) {
 TEST(Concurrency, LinesStayWholeAndVariablesStayApart) {
   ombrix::Host &host = host_with_packages();
   host.reset();
-  for (const char *function : functions)
+  for (const char *function : test_functions)
     host.register_function(function, module_of(function), function);
 
   std::vector<ombrix::VariablePool> pools(threads);
@@ -40,7 +32,7 @@ TEST(Concurrency, LinesStayWholeAndVariablesStayApart) {
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = 0; i < calls_per_thread; ++i) {
-        const std::string function = functions[i % 4];
+        const std::string function = test_functions[i % 4];
         // Every other call has a mismatching first argument, so both self-checks print too.
         const std::string first = i % 2 == 0 ? function : "other";
         host.call(pools[static_cast<std::size_t>(t)], function,
@@ -73,9 +65,9 @@ TEST(Concurrency, LinesStayWholeAndVariablesStayApart) {
     Variables expected;
     for (int f = 0; f < 4; ++f) {
       const int last = calls_per_thread - 4 + f;
-      const std::string stem = upper(functions[f]);
+      const std::string stem = upper_cased(test_functions[f]);
       expected[stem + ".0"] = "2";
-      expected[stem + ".1"] = last % 2 == 0 ? functions[f] : "other";
+      expected[stem + ".1"] = last % 2 == 0 ? test_functions[f] : "other";
       expected[stem + ".2"] = tag(t, last);
     }
     EXPECT_EQ(pools[static_cast<std::size_t>(t)].variables(), expected) << "thread " << t;

@@ -1,10 +1,10 @@
 // What each built package shows a loader: the symbols it exports, the ones it leaves for
-// the host process, and the libraries it needs.
+// the host process, and the libraries it needs. ELF has no ordinals; the Windows DLLs'
+// ordinals are checked on a cross-build (windows_exports).
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "support/build_files.hpp"
 #include "support/case_names.hpp"
 #include "support/elf_symbols.hpp"
 
@@ -16,8 +16,7 @@ using qalpik_test::PrintTo;
 struct BuiltPackage {
   const char *label;
   const char *path;
-  const char *source_dir;
-  std::vector<std::string> exports;  // in ordinal order
+  std::vector<std::string> exports;
   const char *description;
 };
 
@@ -30,21 +29,6 @@ TEST_P(BuiltPackages, ExportExactlyTheFourEntryPoints) {
        {"global_show_parameter", "static_show_parameter", "set_stem_variable", "function_table"}) {
     EXPECT_FALSE(exported.contains(internal)) << internal;
   }
-}
-
-// The export list and the Windows module definition name the entry points in ordinal order.
-TEST_P(BuiltPackages, ExportListsKeepTheOrdinalOrder) {
-  const BuiltPackage &package = GetParam();
-  std::string map = "{\n  global:\n";
-  std::string def = std::string("LIBRARY ") + package.label + "\nDESCRIPTION \"" +
-                    package.description + "\"\nEXPORTS\n";
-  for (std::size_t i = 0; i < package.exports.size(); ++i) {
-    map += "    " + package.exports[i] + ";\n";
-    def += "    " + package.exports[i] + " @" + std::to_string(i + 1) + "\n";
-  }
-  map += "  local:\n    *;\n};\n";
-  EXPECT_EQ(file_text(std::string(package.source_dir) + "/" + package.label + ".map"), map);
-  EXPECT_EQ(file_text(std::string(package.source_dir) + "/" + package.label + ".def"), def);
 }
 
 TEST_P(BuiltPackages, CarryTheirDescriptionInAReadOnlySection) {
@@ -95,13 +79,11 @@ TEST_P(BuiltPackages, NeedNoHostLibrary) {
 INSTANTIATE_TEST_SUITE_P(Packages, BuiltPackages,
                          ::testing::Values(BuiltPackage{"qalpik1",
                                                         QALPIK1_PATH,
-                                                        QALPIK_SOURCE_DIR "/test1",
                                                         {"Test1Function1", "Test1Function2",
                                                          "Test1LoadFuncs", "Test1DropFuncs"},
                                                         "Ombrix Test DLL 1"},
                                            BuiltPackage{"qalpik2",
                                                         QALPIK2_PATH,
-                                                        QALPIK_SOURCE_DIR "/test2",
                                                         {"Test2Function1", "Test2Function2",
                                                          "Test2LoadFuncs", "Test2DropFuncs"},
                                                         "Ombrix Test DLL 2"}),

@@ -1,18 +1,18 @@
 // Every buffer a package reads or writes is placed right before an inaccessible page, so a
 // read or write one byte outside it crashes the test: arguments with and without their
-// terminating NUL, invoked names, and the 12-byte result buffer.
+// terminating NUL, invoked names, and result buffers from 12 bytes down to none.
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
 #include "support/entry_points.hpp"
 #include "support/packages.hpp"
 
 namespace qalpik_test {
 namespace {
 
-constexpr std::size_t result_bytes = 12;  // what a package may rely on
+using qalpik_test::PrintTo;
 
-const char *const test_functions[] = {"Test1Function1", "Test1Function2", "Test2Function1",
-                                      "Test2Function2"};
+constexpr std::size_t result_bytes = 12;  // what a package may rely on
 
 std::string text_of_length(std::size_t length, char first) {
   std::string text;
@@ -91,6 +91,83 @@ TEST(GuardPages, RegistrationResultsFillTheTwelveBytesAtMost) {
   host.reset();
   capture.finish();
 }
+
+// A host that claims more characters than it allocated, with a NUL in between: the
+// self-checks read no further than the NUL. Without an active variable pool the host
+// refuses the SETs before it reads a value, so only the package reads the argument.
+TEST(GuardPages, FirstArgumentIsReadNoFurtherThanItsNul) {
+  const GuardedText abc("abc", true);  // four bytes, the NUL last
+  for (const char *entry : test_functions) {
+    RXSTRING argv[] = {{100, const_cast<char *>(abc.c_str())}};
+    char result[result_bytes];
+    RXSTRING retstr{sizeof result, result};
+    StdoutCapture capture;
+    ASSERT_EQ(entry_point(entry)(entry, 1, argv, "SESSION", &retstr), 0u);
+    const std::string output = capture.finish();
+    for (const char *check : {"(static)", "(global)"}) {
+      const std::string line = std::string(check) + ": *** Mismatch of parameters: abc is NOT " +
+                               "expected: " + entry + " ***\n";
+      EXPECT_NE(output.find(line), std::string::npos) << output;
+    }
+  }
+}
+
+struct ResultBufferCase {
+  const char *label;
+  const char *entry;
+  std::uint32_t code;  // what the host answers LoadFuncs' and DropFuncs' last request with
+  std::size_t size;    // of the guarded buffer, and the size the host gives in strlength
+  const char *result;  // nullptr: refused, nothing written
+};
+
+class ResultBuffers : public ::testing::TestWithParam<ResultBufferCase> {
+ protected:
+  void SetUp() override { host_with_packages().reset(); }
+  void TearDown() override { host_with_packages().reset(); }
+};
+
+// A result must fit the host's buffer with its NUL; one that does not is an invalid call,
+// with the buffer and the result string left as they were.
+TEST_P(ResultBuffers, ResultFitsWithItsNulOrTheCallIsRefused) {
+  const ResultBufferCase &c = GetParam();
+  const std::string drop = std::string(c.entry).substr(0, 5) + "DropFuncs";
+  host_with_packages().answer_registration(drop, c.code);
+  host_with_packages().answer_deregistration(drop, c.code);
+  GuardedBuffer result(c.size);
+  std::memset(result.data(), '#', c.size);
+  RXSTRING retstr{c.size, result.data()};
+  RXSTRING argv[] = {{std::strlen(c.entry), const_cast<char *>(c.entry)}};
+  StdoutCapture capture;
+  const std::size_t rc = entry_point(c.entry)(c.entry, 1, argv, "SESSION", &retstr);
+  capture.finish();
+  if (c.result == nullptr) {
+    EXPECT_NE(rc, 0u);
+    EXPECT_EQ(retstr.strptr, result.data());
+    EXPECT_EQ(retstr.strlength, c.size);
+    EXPECT_EQ(std::string(result.data(), c.size), std::string(c.size, '#'));
+  } else {
+    EXPECT_EQ(rc, 0u);
+    EXPECT_EQ(std::string(retstr.strptr, retstr.strlength), c.result);
+    EXPECT_EQ(retstr.strptr[retstr.strlength], '\0');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromNoneToJustEnough, ResultBuffers,
+    ::testing::Values(
+        ResultBufferCase{"Test1Function1, no byte", "Test1Function1", 0, 0, nullptr},
+        ResultBufferCase{"Test1Function2, 1 byte has no room for the NUL", "Test1Function2", 0, 1,
+                         nullptr},
+        ResultBufferCase{"Test2Function1, 2 bytes hold 0 and its NUL", "Test2Function1", 0, 2, "0"},
+        ResultBufferCase{"Test2Function2, 1 byte", "Test2Function2", 0, 1, nullptr},
+        ResultBufferCase{"Test1LoadFuncs, 0 in 2 bytes", "Test1LoadFuncs", 0, 2, "0"},
+        ResultBufferCase{"Test1DropFuncs, 10 in 2 bytes", "Test1DropFuncs", 10, 2, nullptr},
+        ResultBufferCase{"Test2LoadFuncs, -1 in 2 bytes", "Test2LoadFuncs", 4294967295u, 2,
+                         nullptr},
+        ResultBufferCase{"Test2DropFuncs, -1 in 3 bytes", "Test2DropFuncs", 4294967295u, 3, "-1"},
+        ResultBufferCase{"Test2LoadFuncs, -2147483648 in 11 bytes", "Test2LoadFuncs", 2147483648u,
+                         11, nullptr}),
+    LabelName());
 
 }  // namespace
 }  // namespace qalpik_test

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "host_interface.hpp"
+#include "package_names.hpp"
 
 namespace qalpik_test {
 
 inline RexxFunctionHandler *entry_point(const std::string &entry) {
-  const std::string module = entry.starts_with("Test2") ? "qalpik2" : "qalpik1";
-  void *library = dlopen((std::string(QALPIK_MODULE_DIR "/lib") + module + ".so").c_str(),
-                         RTLD_NOW | RTLD_LOCAL);
+  const std::string path = std::string(QALPIK_MODULE_DIR "/lib") + module_of(entry) + ".so";
+  void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) throw std::runtime_error(dlerror());
   void *symbol = dlsym(library, entry.c_str());
   if (symbol == nullptr) throw std::runtime_error("no entry point " + entry);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ombrix.hpp"
+#include "package_names.hpp"
 #include "stdout_capture.hpp"
 
 namespace qalpik_test {
@@ -19,10 +20,6 @@ inline ombrix::Host &host_with_packages() {
     return ombrix::Host::instance();
   }();
   return host;
-}
-
-inline std::string module_of(std::string_view entry) {
-  return entry.starts_with("Test2") ? "qalpik2" : "qalpik1";
 }
 
 struct Outcome {
