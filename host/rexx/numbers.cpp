@@ -16,6 +16,8 @@ namespace {
 constexpr auto precision = static_cast<std::size_t>(digits);
 // The largest exponent a result may have: one of 9 digits.
 constexpr long long largest_exponent = 999'999'999;
+// Plain notation shows at most twice the digits after the point.
+constexpr long long most_places = 2LL * digits;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -393,7 +395,7 @@ std::string formatted(const Decimal &number) {
     text.append(static_cast<std::size_t>(number.exponent), '0');
     return text;
   }
-  if (before_point <= digits && -number.exponent <= 2 * digits) {
+  if (before_point <= digits && -number.exponent <= most_places) {
     if (before_point > 0) {
       const auto split = static_cast<std::size_t>(before_point);
       text.append(coefficient, 0, split);
