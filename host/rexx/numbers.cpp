@@ -646,6 +646,9 @@ std::string divide(long long a, long long b) {
 }
 
 int compare_numbers(std::string_view a, std::string_view b) {
+  if (const auto x = whole_value(a)) {
+    if (const auto y = whole_value(b)) return (*x > *y) - (*x < *y);
+  }
   auto x = parse_decimal(a).value_or(Decimal{});
   auto y = parse_decimal(b).value_or(Decimal{});
   round_to(x, precision);
