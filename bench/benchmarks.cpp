@@ -1,6 +1,7 @@
 // qalpik_bench: the cost of a package call against the work the call must do, a LoadFuncs
-// and DropFuncs cycle, the host's variable pool at growing sizes, and ombrix running the
-// demo. The packages' lines go to /dev/null; the report goes to standard output.
+// and DropFuncs cycle, the host's variable pool at growing sizes, ombrix running the demo,
+// and ombrix's REXX arithmetic on whole numbers and on decimals. The packages' lines go to
+// /dev/null; the report goes to standard output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "call_cost.hpp"
+#include "rexx/numbers.hpp"
 
 namespace qalpik_bench {
 namespace {
@@ -76,6 +78,11 @@ void ombrix_run(benchmark::State &state, const std::string &command, const std::
     waitpid(child, &status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);
+}
+
+void rexx_arithmetic(benchmark::State &state, ombrix::rexx::Arithmetic op, const char *left,
+                     const char *right) {
+  for (auto _ : state) benchmark::DoNotOptimize(ombrix::rexx::arithmetic(op, left, right, 1));
 }
 
 // Prints as the console reporter does, and keeps each run's time for the summary tables.
@@ -168,6 +175,13 @@ void register_benchmarks() {
                                  ombrix_run, std::string(baseline), path)
         ->Unit(benchmark::kMillisecond);
   }
+  using ombrix::rexx::Arithmetic;
+  benchmark::RegisterBenchmark("arithmetic/whole_add", rexx_arithmetic, Arithmetic::add, "123456",
+                               "654321");
+  benchmark::RegisterBenchmark("arithmetic/decimal_add", rexx_arithmetic, Arithmetic::add, "1.5",
+                               "2.25");
+  benchmark::RegisterBenchmark("arithmetic/divide", rexx_arithmetic, Arithmetic::divide, "1", "3");
+  benchmark::RegisterBenchmark("arithmetic/power", rexx_arithmetic, Arithmetic::power, "1.7", "8");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The packages take no heap memory: malloc and its kin are counted while every exported
 // function runs, once stdout's own buffer exists and the host's steady state is reached
-// (variables that exist already, registration answers that need no new entries).
+// (variables that exist already, registration answers that need no new entries). ombrix's
+// whole-number arithmetic, which its loops run on, takes none either.
 #include <gtest/gtest.h>
 
 #include <atomic>
 
+#include "rexx/numbers.hpp"
 #include "support/entry_points.hpp"
 #include "support/packages.hpp"
 
@@ -97,6 +99,25 @@ TEST(Allocations, NoneInAnyExportedFunction) {
   }
   capture.finish();
   host.reset();
+}
+
+TEST(Allocations, NoneInWholeNumberArithmetic) {
+  using ombrix::rexx::Arithmetic;
+  std::string result;
+  bool facts = true;
+  const auto work = [&] {
+    for (const Arithmetic op :
+         {Arithmetic::add, Arithmetic::subtract, Arithmetic::multiply, Arithmetic::divide,
+          Arithmetic::integer_divide, Arithmetic::remainder, Arithmetic::power}) {
+      result = ombrix::rexx::arithmetic(op, " -12 ", "3", 1);
+    }
+    result = ombrix::rexx::prefix_arithmetic(true, "999999999", 1);
+    facts = ombrix::rexx::whole_number(" 7 ") == 7 &&
+            ombrix::rexx::compare_numbers("10", "9") > 0 && ombrix::rexx::is_number(" -12.5E+3 ");
+  };
+  EXPECT_EQ(allocations_during(work), 0);
+  EXPECT_EQ(result, "-999999999");
+  EXPECT_TRUE(facts);
 }
 
 }  // namespace

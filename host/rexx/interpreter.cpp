@@ -73,7 +73,7 @@ bool compare(Operator op, const std::string &a, const std::string &b) {
 
 // The common case of a whole number, plain digits with an optional minus sign, read
 // directly; anything else goes the long way.
-std::optional<long long> whole_number(std::string_view text) {
+std::optional<long long> plain_whole(std::string_view text) {
   if (!text.empty() && text.size() <= 10 && text.front() != '+') {
     int value = 0;  // nine digits fit
     const char *end = text.data() + text.size();
@@ -132,7 +132,7 @@ bool is_whole_arithmetic(const Expression &expression) {
 std::string arithmetic(Operator op, const std::string &a, const std::string &b, int line) {
   // The message is only made when it is needed: this runs for every operation.
   const auto operand = [&](const std::string &value, const char *side) {
-    if (auto whole = whole_number(value)) return *whole;
+    if (auto whole = plain_whole(value)) return *whole;
     return whole_operand(
         value, std::string("to ") + side + " of arithmetic operation " + quoted(info(op).spelling),
         line);
@@ -430,7 +430,7 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
       if (found != stem.compounds.end() && (found->second.exists || found->second.dropped)) {
         variable = &found->second;
       } else if (stem.value) {
-        return whole_number(*stem.value);
+        return plain_whole(*stem.value);
       }
       break;
     }
@@ -438,7 +438,7 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
       return std::nullopt;
   }
   if (variable == nullptr || !variable->exists) return std::nullopt;
-  if (!variable->whole) variable->whole = whole_number(variable->value);
+  if (!variable->whole) variable->whole = plain_whole(variable->value);
   return variable->whole;
 }
 
@@ -549,7 +549,7 @@ void Interpreter::do_group(const Instruction &instruction) {
 void Interpreter::controlled_loop(const Instruction &instruction) {
   const int line = instruction.line;
   auto whole = [&](const std::string &value, const char *what) {
-    if (auto fast = whole_number(value)) return *fast;
+    if (auto fast = plain_whole(value)) return *fast;
     return whole_operand(value, std::string("in the ") + what + " of the DO instruction", line);
   };
   const long long start = whole(evaluate(*instruction.expression), "start value");
