@@ -573,12 +573,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "16777217")),
     LabelName());
 
+// The string limit of the interpreter, 16 MiB.
+constexpr std::size_t limit = std::size_t{16} * 1024 * 1024;
+
+// text followed by pads up to the limit.
+std::string padded_to_limit(const std::string &text, char pad) {
+  std::string result = text;
+  result.resize(limit, pad);
+  return result;
+}
+
 TEST(ResultLimit, AResultOfExactlyTheLimitIsBuilt) {
   std::string pairs;
-  for (int i = 0; i < 8388608; ++i) pairs += "ab";
+  for (std::size_t i = 0; i < limit / 2; ++i) pairs += "ab";
   EXPECT_EQ(call("COPIES", {"ab", "8388608"}), pairs);
-  EXPECT_EQ(call("LEFT", {"a", "16777216", "."}), "a" + std::string(16777215, '.'));
-  EXPECT_EQ(call("INSERT", {"x", "y", "1", "16777215"}), "yx" + std::string(16777214, ' '));
+  EXPECT_EQ(call("LEFT", {"a", "16777216", "."}), padded_to_limit("a", '.'));
+  EXPECT_EQ(call("INSERT", {"x", "y", "1", "16777215"}), padded_to_limit("yx", ' '));
 }
 
 struct CountsCase {
