@@ -19,9 +19,9 @@ namespace {
 // every conforming interpreter.
 constexpr char blank = ' ';
 
-// A result this long is refused before it is allocated, so COPIES('x', 999999999) stops with
-// Error 5 instead of asking for a gigabyte that the interpreter would refuse afterwards. The
-// interpreter's string limit, which it checks again on every result.
+// The interpreter's string limit, which it checks on every result. A handler refuses a longer
+// result before allocating it, so that COPIES('x', 999999999) stops with Error 5 at once
+// instead of first asking for a gigabyte that the interpreter would then refuse.
 constexpr std::size_t longest_result = std::size_t{16} * 1024 * 1024;
 
 constexpr long long largest_whole = 999'999'999;  // nine digits, NUMERIC DIGITS 9
@@ -110,6 +110,11 @@ std::optional<long long> whole_argument(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Upper case is a to z alone, whatever the locale.
+char upper_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string quoted(std::string_view text) {
   std::string result = "\"";
   result += text;
@@ -117,15 +122,14 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
-[[noreturn]] void refuse_length(std::uint64_t length, int line) {
-  throw RexxError(5, line,
-                  "A string of " + std::to_string(length) +
-                      " characters is longer than the limit of " + std::to_string(longest_result));
-}
-
 // The length of a result about to be built, refused if it is over the limit.
 std::size_t result_length(std::uint64_t length, int line) {
-  if (length > longest_result) refuse_length(length, line);
+  if (length > longest_result) {
+    throw RexxError(5, line,
+                    "A string of " + std::to_string(length) +
+                        " characters is longer than the limit of " +
+                        std::to_string(longest_result));
+  }
   return static_cast<std::size_t>(length);
 }
 
@@ -135,8 +139,6 @@ class Arguments {
  public:
   Arguments(std::string_view function, FunctionArguments arguments, int line)
       : function_(function), arguments_(arguments), line_(line) {}
-
-  int line() const { return line_; }
 
   bool given(std::size_t number) const {
     return number <= arguments_.size() && arguments_[number - 1].has_value();
@@ -149,18 +151,24 @@ class Arguments {
     return given(number) ? std::string_view(string(number)) : absent;
   }
 
-  std::size_t positive_or(std::size_t number, std::size_t absent) const {
-    if (!given(number)) return absent;
+  std::size_t positive(std::size_t number) const {
     const long long value = whole(number);
     if (value <= 0) fail(number, "must be positive");
     return static_cast<std::size_t>(value);
   }
 
-  std::size_t zero_or_positive_or(std::size_t number, std::size_t absent) const {
-    if (!given(number)) return absent;
+  std::size_t positive_or(std::size_t number, std::size_t absent) const {
+    return given(number) ? positive(number) : absent;
+  }
+
+  std::size_t zero_or_positive(std::size_t number) const {
     const long long value = whole(number);
     if (value < 0) fail(number, "must be zero or positive");
     return static_cast<std::size_t>(value);
+  }
+
+  std::size_t zero_or_positive_or(std::size_t number, std::size_t absent) const {
+    return given(number) ? zero_or_positive(number) : absent;
   }
 
   char pad_or(std::size_t number, char absent) const {
@@ -174,17 +182,14 @@ class Arguments {
   char option_or(std::size_t number, std::string_view options, char absent) const {
     if (!given(number)) return absent;
     const std::string &text = string(number);
-    const char first = text.empty() ? '\0' : upper_case(text.front());
-    if (first == '\0' || options.find(first) == std::string_view::npos) {
+    if (text.empty() || options.find(upper_case(text.front())) == std::string_view::npos) {
       throw RexxError(40, line_,
                       std::string(function_) + " argument " + std::to_string(number) +
                           ", option must start with one of " + quoted(options) + "; found " +
                           quoted(text));
     }
-    return first;
+    return upper_case(text.front());
   }
-
-  static char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
  private:
   long long whole(std::size_t number) const {
@@ -238,20 +243,20 @@ std::string_view word_text(std::string_view text, const Word &word) {
 std::string substr_function(FunctionArguments arguments, int line) {
   const Arguments a("SUBSTR", arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t first = a.positive_or(2, 1);
+  const std::size_t first = a.positive(2);
   const std::size_t rest = first <= text.size() ? text.size() - first + 1 : 0;
   return substring(text, first, a.zero_or_positive_or(3, rest), a.pad_or(4, blank), line);
 }
 
 std::string left_function(FunctionArguments arguments, int line) {
   const Arguments a("LEFT", arguments, line);
-  return substring(a.string(1), 1, a.zero_or_positive_or(2, 0), a.pad_or(3, blank), line);
+  return substring(a.string(1), 1, a.zero_or_positive(2), a.pad_or(3, blank), line);
 }
 
 std::string right_function(FunctionArguments arguments, int line) {
   const Arguments a("RIGHT", arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t length = a.zero_or_positive_or(2, 0);
+  const std::size_t length = a.zero_or_positive(2);
   const char pad = a.pad_or(3, blank);
   if (length <= text.size()) return text.substr(text.size() - length);
   std::string result(result_length(length, line) - text.size(), pad);
@@ -262,7 +267,7 @@ std::string right_function(FunctionArguments arguments, int line) {
 std::string centered(std::string_view function, FunctionArguments arguments, int line) {
   const Arguments a(function, arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t length = a.zero_or_positive_or(2, 0);
+  const std::size_t length = a.zero_or_positive(2);
   const char pad = a.pad_or(3, blank);
   if (length <= text.size()) return text.substr((text.size() - length) / 2, length);
   const std::size_t added = result_length(length, line) - text.size();
@@ -337,7 +342,7 @@ std::string space_function(FunctionArguments arguments, int line) {
 std::string word_function(FunctionArguments arguments, int line) {
   const Arguments a("WORD", arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::vector<Word> words = words_of(text);
   return n <= words.size() ? std::string(word_text(text, words[n - 1])) : "";
 }
@@ -351,7 +356,7 @@ std::string words_function(FunctionArguments arguments, int line) {
 std::string subword_function(FunctionArguments arguments, int line) {
   const Arguments a("SUBWORD", arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::vector<Word> words = words_of(text);
   const std::size_t available = n <= words.size() ? words.size() - n + 1 : 0;
   const std::size_t count = std::min(a.zero_or_positive_or(3, available), available);
@@ -383,14 +388,14 @@ std::string wordpos_function(FunctionArguments arguments, int line) {
 
 std::string wordindex_function(FunctionArguments arguments, int line) {
   const Arguments a("WORDINDEX", arguments, line);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::vector<Word> words = words_of(a.string(1));
   return n <= words.size() ? std::to_string(words[n - 1].start + 1) : "0";
 }
 
 std::string wordlength_function(FunctionArguments arguments, int line) {
   const Arguments a("WORDLENGTH", arguments, line);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::vector<Word> words = words_of(a.string(1));
   return n <= words.size() ? std::to_string(words[n - 1].length) : "0";
 }
@@ -398,7 +403,7 @@ std::string wordlength_function(FunctionArguments arguments, int line) {
 std::string copies_function(FunctionArguments arguments, int line) {
   const Arguments a("COPIES", arguments, line);
   const std::string &text = a.string(1);
-  const std::size_t count = a.zero_or_positive_or(2, 0);
+  const std::size_t count = a.zero_or_positive(2);
   std::string result;
   result.reserve(result_length(std::uint64_t{text.size()} * count, line));
   for (std::size_t i = 0; i < count; ++i) result += text;
@@ -418,7 +423,7 @@ std::string translate_function(FunctionArguments arguments, int line) {
   const Arguments a("TRANSLATE", arguments, line);
   std::string result = a.string(1);
   if (!a.given(2) && !a.given(3) && !a.given(4)) {
-    for (char &c : result) c = Arguments::upper_case(c);
+    for (char &c : result) c = upper_case(c);
     return result;
   }
   const std::string_view output = a.string_or(2, "");
@@ -490,7 +495,7 @@ std::string insert_function(FunctionArguments arguments, int line) {
 std::string delstr_function(FunctionArguments arguments, int line) {
   const Arguments a("DELSTR", arguments, line);
   std::string result = a.string(1);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::size_t length = a.zero_or_positive_or(3, std::string::npos);
   if (n <= result.size()) result.erase(n - 1, length);
   return result;
@@ -501,7 +506,7 @@ std::string delstr_function(FunctionArguments arguments, int line) {
 std::string delword_function(FunctionArguments arguments, int line) {
   const Arguments a("DELWORD", arguments, line);
   std::string result = a.string(1);
-  const std::size_t n = a.positive_or(2, 1);
+  const std::size_t n = a.positive(2);
   const std::vector<Word> words = words_of(result);
   const std::size_t available = n <= words.size() ? words.size() - n + 1 : 0;
   const std::size_t count = std::min(a.zero_or_positive_or(3, available), available);
@@ -536,18 +541,30 @@ std::string abbrev_function(FunctionArguments arguments, int line) {
 }
 
 constexpr FunctionRow string_function_table[] = {
-    {"SUBSTR", 2, 4, substr_function},         {"LEFT", 2, 3, left_function},
-    {"RIGHT", 2, 3, right_function},           {"CENTER", 2, 3, center_function},
-    {"CENTRE", 2, 3, centre_function},         {"POS", 2, 3, pos_function},
-    {"LASTPOS", 2, 3, lastpos_function},       {"STRIP", 1, 3, strip_function},
-    {"SPACE", 1, 3, space_function},           {"WORD", 2, 2, word_function},
-    {"WORDS", 1, 1, words_function},           {"SUBWORD", 2, 3, subword_function},
-    {"WORDPOS", 2, 3, wordpos_function},       {"WORDINDEX", 2, 2, wordindex_function},
-    {"WORDLENGTH", 2, 2, wordlength_function}, {"COPIES", 2, 2, copies_function},
-    {"REVERSE", 1, 1, reverse_function},       {"TRANSLATE", 1, 4, translate_function},
-    {"VERIFY", 2, 4, verify_function},         {"OVERLAY", 2, 5, overlay_function},
-    {"INSERT", 2, 5, insert_function},         {"DELSTR", 2, 3, delstr_function},
-    {"DELWORD", 2, 3, delword_function},       {"COMPARE", 2, 3, compare_function},
+    {"SUBSTR", 2, 4, substr_function},
+    {"LEFT", 2, 3, left_function},
+    {"RIGHT", 2, 3, right_function},
+    {"CENTER", 2, 3, center_function},
+    {"CENTRE", 2, 3, centre_function},  // the same function, spelt the other way
+    {"POS", 2, 3, pos_function},
+    {"LASTPOS", 2, 3, lastpos_function},
+    {"STRIP", 1, 3, strip_function},
+    {"SPACE", 1, 3, space_function},
+    {"WORD", 2, 2, word_function},
+    {"WORDS", 1, 1, words_function},
+    {"SUBWORD", 2, 3, subword_function},
+    {"WORDPOS", 2, 3, wordpos_function},
+    {"WORDINDEX", 2, 2, wordindex_function},
+    {"WORDLENGTH", 2, 2, wordlength_function},
+    {"COPIES", 2, 2, copies_function},
+    {"REVERSE", 1, 1, reverse_function},
+    {"TRANSLATE", 1, 4, translate_function},
+    {"VERIFY", 2, 4, verify_function},
+    {"OVERLAY", 2, 5, overlay_function},
+    {"INSERT", 2, 5, insert_function},
+    {"DELSTR", 2, 3, delstr_function},
+    {"DELWORD", 2, 3, delword_function},
+    {"COMPARE", 2, 3, compare_function},
     {"ABBREV", 2, 3, abbrev_function},
 };
 
