@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 #define OMBRIX_API __attribute__((visibility("default")))
 

@@ -4,10 +4,11 @@
 // buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per request.
 // NoValue returns no value, and Failing reports an incorrect call.
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 namespace {
 
