@@ -2,7 +2,9 @@
 // arguments describe, chained in one RexxVariablePool call, and reports what came back:
 // arguments come in threes (request code, variable name, then the value for a SET or the
 // buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per request.
-// NoValue returns no value, and Failing reports an incorrect call.
+// NoValue returns no value, and Failing reports an incorrect call. LongResult returns as
+// many characters as its argument says, in memory of its own from RexxAllocateMemory when
+// they do not fit the host's buffer.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -84,4 +86,17 @@ extern "C" __attribute__((visibility("default"))) std::size_t Failing(const char
                                                                       RXSTRING *, const char *,
                                                                       RXSTRING *) noexcept {
   return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t LongResult(
+    const char *, std::size_t argc, RXSTRING *argv, const char *, RXSTRING *retstr) noexcept {
+  if (argc != 1) return 1;
+  const std::size_t length = std::strtoul(argv[0].strptr, nullptr, 10);
+  if (length > retstr->strlength) {
+    retstr->strptr = static_cast<char *>(RexxAllocateMemory(length));
+    if (retstr->strptr == nullptr) return 1;
+  }
+  for (std::size_t i = 0; i < length; ++i) retstr->strptr[i] = static_cast<char>('a' + i % 26);
+  retstr->strlength = length;
+  return 0;
 }
