@@ -190,6 +190,8 @@ struct AllocatedCase {
   std::string value_out;
 };
 
+const std::string long_value = std::string(1000, 'x') + "y";
+
 class AllocatedBuffers : public HostTest, public ::testing::WithParamInterface<AllocatedCase> {};
 
 void expect_allocated(const RXSTRING &text, std::size_t capacity, const std::string &expected) {
@@ -202,7 +204,7 @@ void expect_allocated(const RXSTRING &text, std::size_t capacity, const std::str
 TEST_P(AllocatedBuffers, HoldTheWholeText) {
   const AllocatedCase &c = GetParam();
   ombrix::VariablePool pool;
-  pool.set("A.1", std::string(1000, 'x') + "y");
+  pool.set("A.1", long_value);
   pool.set("EMPTY", "");
   ombrix::ActiveVariables current(pool);
   char name[16] = {};
@@ -228,15 +230,14 @@ TEST_P(AllocatedBuffers, HoldTheWholeText) {
 INSTANTIATE_TEST_SUITE_P(
     VariablePool, AllocatedBuffers,
     ::testing::Values(
-        AllocatedCase{"FETCH of a long value", RXSHV_FETCH, "A.1", RXSHV_OK, "A.1",
-                      std::string(1000, 'x') + "y"},
+        AllocatedCase{"FETCH of a long value", RXSHV_FETCH, "A.1", RXSHV_OK, "A.1", long_value},
         AllocatedCase{"FETCH of an empty value", RXSHV_FETCH, "EMPTY", RXSHV_OK, "EMPTY", ""},
-        AllocatedCase{"FETCH of an unset variable gets its name", RXSHV_FETCH, "UNSET",
-                      RXSHV_NEWV, "UNSET", "UNSET"},
+        AllocatedCase{"FETCH of an unset variable gets its name", RXSHV_FETCH, "UNSET", RXSHV_NEWV,
+                      "UNSET", "UNSET"},
         AllocatedCase{"NEXTV with a name buffer and no value buffer", RXSHV_NEXTV, "", RXSHV_OK,
-                      "A.1", std::string(1000, 'x') + "y"},
+                      "A.1", long_value},
         AllocatedCase{"NEXTV with neither buffer", RXSHV_NEXTV, nullptr, RXSHV_OK, "A.1",
-                      std::string(1000, 'x') + "y"}),
+                      long_value}),
     LabelName());
 
 TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {

@@ -5,8 +5,8 @@
 // NoValue returns no value, and Failing reports an incorrect call. LongResult returns as
 // many characters as its argument says, in memory of its own from RexxAllocateMemory when
 // they do not fit the host's buffer.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
