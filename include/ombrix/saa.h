@@ -34,7 +34,8 @@
 #endif
 #endif
 
-/* C++ callers learn that the services never throw; C sees nothing. */
+/* C++ callers learn that the services never throw, so a C++ host's definitions carry
+ * OMBRIX_NOTHROW too; C sees nothing. */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define OMBRIX_NOTHROW noexcept
 #elif defined(__cplusplus)
