@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 namespace ombrix::detail {
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -150,6 +151,10 @@ struct Registration {
   std::string module;
   std::string entry;
   RexxFunctionHandler *handler = nullptr;
+};
+
+struct FreeWithHost {
+  void operator()(char *memory) const { RexxFreeMemory(memory); }
 };
 
 }  // namespace
@@ -332,11 +337,14 @@ CallResult Host::call(VariablePool &variables, std::string_view name,
     result.return_code = handler(invoked.c_str(), argv.size(), argv.empty() ? nullptr : argv.data(),
                                  "SESSION", &retstr);
   }
-  if (retstr.strptr != nullptr) {
+  if (retstr.strptr == buffer) {
     // A length beyond our own buffer cannot be believed, so it is cut to the buffer.
-    const std::size_t length =
-        retstr.strptr == buffer ? std::min(retstr.strlength, sizeof buffer) : retstr.strlength;
-    result.value.emplace(retstr.strptr, length);
+    result.value.emplace(buffer, std::min(retstr.strlength, sizeof buffer));
+  } else if (retstr.strptr != nullptr) {
+    // A result the package put in memory of its own came from RexxAllocateMemory and is
+    // ours to free once copied.
+    const std::unique_ptr<char, FreeWithHost> owned(retstr.strptr);
+    result.value.emplace(owned.get(), retstr.strlength);
   }
   return result;
 }
@@ -410,8 +418,8 @@ std::uint32_t Host::serve_variable_pool(SHVBLOCK *request) {
 
 extern "C" {
 
-std::uint32_t RexxRegisterFunctionDll(const char *name, const char *module,
-                                      const char *entry) noexcept {
+unsigned int RexxRegisterFunctionDll(const char *name, const char *module,
+                                     const char *entry) noexcept {
   if (name == nullptr || module == nullptr || entry == nullptr) return RXFUNC_NOTREG;
   try {
     return ombrix::Host::instance().register_function(name, module, entry);
@@ -420,7 +428,7 @@ std::uint32_t RexxRegisterFunctionDll(const char *name, const char *module,
   }
 }
 
-std::uint32_t RexxDeregisterFunction(const char *name) noexcept {
+unsigned int RexxDeregisterFunction(const char *name) noexcept {
   if (name == nullptr) return RXFUNC_NOTREG;
   try {
     return ombrix::Host::instance().deregister_function(name);
@@ -429,11 +437,23 @@ std::uint32_t RexxDeregisterFunction(const char *name) noexcept {
   }
 }
 
-std::uint32_t RexxVariablePool(SHVBLOCK *request) noexcept {
+unsigned int RexxVariablePool(SHVBLOCK *request) noexcept {
   try {
     return ombrix::Host::instance().serve_variable_pool(request);
   } catch (...) {
     return RXSHV_MEMFL;
   }
+}
+
+// malloc and free. A package still uses these two for memory it hands to the host, since
+// where a package's C library is not the host's, their heaps are not one. A request for
+// nothing gets a block of its own, so that null always means the memory ran short.
+void *RexxAllocateMemory(std::size_t size) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+unsigned int RexxFreeMemory(void *memory) noexcept {
+  std::free(memory);
+  return 0;
 }
 }

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 #define OMBRIX_API __attribute__((visibility("default")))
 

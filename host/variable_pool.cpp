@@ -232,8 +232,15 @@ std::string_view name_of(const SHVBLOCK &request) {
 }
 
 // Copies text into a caller's buffer of capacity bytes; RXSHV_TRUNC when it does not fit.
-unsigned char copy_out(std::string_view text, RXSTRING &target, std::size_t capacity) {
-  if (target.strptr == nullptr) return RXSHV_MEMFL;
+// A caller without a buffer gets one from RexxAllocateMemory, which it then owns: the text
+// and a terminating NUL, its capacity the text's length plus one.
+unsigned char copy_out(std::string_view text, RXSTRING &target, std::size_t &capacity) {
+  if (target.strptr == nullptr) {
+    target.strptr = static_cast<char *>(RexxAllocateMemory(text.size() + 1));
+    if (target.strptr == nullptr) return RXSHV_MEMFL;
+    target.strptr[text.size()] = '\0';
+    capacity = text.size() + 1;
+  }
   const std::size_t length = std::min(text.size(), capacity);
   if (length > 0) std::memcpy(target.strptr, text.data(), length);
   target.strlength = length;

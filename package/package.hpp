@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 // The entry points alone are exported: on ELF by their visibility, everything else being
 // hidden, with the module's version script; on Windows by the module-definition file.

@@ -2,6 +2,7 @@
 // the variable pool as a package sees it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -295,6 +296,96 @@ TEST_F(HostTest, ProgramsOnThreadsLoadAModuleThatRegistersWhileLoading) {
 }
 
 // Each thread's program sees only its own variables, whatever the others do meanwhile.
+// A result longer than the host's buffer comes in memory of the package's, which the host
+// frees once it has the value (the sanitizers' leak check and valgrind see a leak).
+struct LongResultCase {
+  const char *label;
+  std::size_t length;
+};
+
+class LongResults : public HostTest, public ::testing::WithParamInterface<LongResultCase> {};
+
+TEST_P(LongResults, ComeBackWhole) {
+  const LongResultCase &c = GetParam();
+  host.register_function("LongResult", "pool_probe", "LongResult");
+  ombrix::VariablePool pool;
+  const ombrix::CallResult result =
+      host.call(pool, "LongResult", std::vector<Argument>{std::to_string(c.length)});
+  ASSERT_EQ(result.status, RXFUNC_OK);
+  ASSERT_EQ(result.return_code, 0u);
+  std::string expected;
+  for (std::size_t i = 0; i < c.length; ++i) expected += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(result.value, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, LongResults,
+                         ::testing::Values(LongResultCase{"filling the host's buffer", 256},
+                                           LongResultCase{"one byte longer", 257},
+                                           LongResultCase{"a thousand bytes", 1000},
+                                           LongResultCase{"a megabyte", 1u << 20}),
+                         LabelName());
+
+// A FETCH or NEXTV without a buffer gets one from RexxAllocateMemory, holding the text and a
+// NUL, its capacity set to match; the caller frees it with RexxFreeMemory.
+struct AllocatedCase {
+  const char *label;
+  unsigned char code;
+  const char *name;  // none: a NEXTV that leaves the name buffer to the host as well
+  unsigned char ret;
+  std::string name_out;
+  std::string value_out;
+};
+
+const std::string long_value = std::string(1000, 'x') + "y";
+
+class AllocatedBuffers : public HostTest, public ::testing::WithParamInterface<AllocatedCase> {};
+
+void expect_allocated(const RXSTRING &text, std::size_t capacity, const std::string &expected) {
+  ASSERT_NE(text.strptr, nullptr);
+  EXPECT_EQ(std::string(text.strptr, text.strlength), expected);
+  EXPECT_EQ(text.strptr[expected.size()], '\0');
+  EXPECT_EQ(capacity, expected.size() + 1);
+}
+
+TEST_P(AllocatedBuffers, HoldTheWholeText) {
+  const AllocatedCase &c = GetParam();
+  ombrix::VariablePool pool;
+  pool.set("A.1", long_value);
+  pool.set("EMPTY", "");
+  ombrix::ActiveVariables current(pool);
+  char name[16] = {};
+  SHVBLOCK request{};
+  request.shvcode = c.code;
+  if (c.name != nullptr) {
+    std::strncpy(name, c.name, sizeof name - 1);
+    request.shvname = {std::strlen(name), name};
+    request.shvnamelen = sizeof name;
+  }
+  EXPECT_EQ(RexxVariablePool(&request), c.ret);
+  EXPECT_EQ(request.shvret, c.ret);
+  expect_allocated(request.shvvalue, request.shvvaluelen, c.value_out);
+  if (c.name == nullptr) {
+    expect_allocated(request.shvname, request.shvnamelen, c.name_out);
+    EXPECT_EQ(RexxFreeMemory(request.shvname.strptr), 0u);
+  } else {
+    EXPECT_EQ(std::string(request.shvname.strptr, request.shvname.strlength), c.name_out);
+  }
+  EXPECT_EQ(RexxFreeMemory(request.shvvalue.strptr), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, AllocatedBuffers,
+    ::testing::Values(
+        AllocatedCase{"FETCH of a long value", RXSHV_FETCH, "A.1", RXSHV_OK, "A.1", long_value},
+        AllocatedCase{"FETCH of an empty value", RXSHV_FETCH, "EMPTY", RXSHV_OK, "EMPTY", ""},
+        AllocatedCase{"FETCH of an unset variable gets its name", RXSHV_FETCH, "UNSET", RXSHV_NEWV,
+                      "UNSET", "UNSET"},
+        AllocatedCase{"NEXTV with a name buffer and no value buffer", RXSHV_NEXTV, "", RXSHV_OK,
+                      "A.1", long_value},
+        AllocatedCase{"NEXTV with neither buffer", RXSHV_NEXTV, nullptr, RXSHV_OK, "A.1",
+                      long_value}),
+    LabelName());
+
 TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {
   host.register_function("Test1Function1", "qalpik1", "Test1Function1");
   constexpr int threads = 8;

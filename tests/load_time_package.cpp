@@ -1,9 +1,11 @@
 // A package for tests of the host that registers a function while it loads, from a
 // constructor, as some packages do instead of offering a LoadFuncs. LoadTimeStart only gets
 // the module loaded; LoadTimeHello is the function the constructor registered.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 namespace {
 

@@ -7,11 +7,14 @@
 // CyclicChain(N, BACK) sends N SETs of CYCLE1 to CYCLEn in one chain whose last block points
 // back to block BACK (none when 0), and returns "RC RET1 ... RETn", each block's shvret
 // having been 238 before the call.
+// LongResult returns as many characters as its argument says, in memory of its own from
+// RexxAllocateMemory when they do not fit the host's buffer.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 
 namespace {
 
@@ -128,5 +131,18 @@ extern "C" __attribute__((visibility("default"))) std::size_t CyclicChain(
                           requests[i].block.shvret);
   }
   retstr->strlength = static_cast<std::size_t>(used);
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t LongResult(
+    const char *, std::size_t argc, RXSTRING *argv, const char *, RXSTRING *retstr) noexcept {
+  if (argc != 1) return 1;
+  const std::size_t length = std::strtoul(argv[0].strptr, nullptr, 10);
+  if (length > retstr->strlength) {
+    retstr->strptr = static_cast<char *>(RexxAllocateMemory(length));
+    if (retstr->strptr == nullptr) return 1;
+  }
+  for (std::size_t i = 0; i < length; ++i) retstr->strptr[i] = static_cast<char>('a' + i % 26);
+  retstr->strlength = length;
   return 0;
 }

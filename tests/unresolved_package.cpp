@@ -1,6 +1,9 @@
 // A package for tests of the host that cannot be loaded: it needs a symbol that nothing
 // defines, which the loader reports when the host binds every symbol at load time.
-#include "host_interface.hpp"
+#include <cstddef>
+#include <cstdint>
+
+#include <ombrix/saa.h>
 
 extern "C" void qalpik_test_symbol_nothing_defines();
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host_interface.hpp"
+#include <ombrix/saa.h>
 #include "package_names.hpp"
 
 namespace qalpik_test {

@@ -1,0 +1,145 @@
+/* The SAA REXX host interface: the types, codes and services through which a host
+ * interpreter and its external function packages meet. Valid C89, C99 and C++; a package
+ * includes it as <ombrix/saa.h> and calls the services, a host defines them.
+ *
+ * Widths follow the pointer size, as the 64-bit SAA hosts on Linux declare them: the counts
+ * are size_t, pointer-wide on LP64 and on 64-bit Windows alike; a 32-bit build gets the
+ * classic 32-bit layout with the same field order. */
+#ifndef OMBRIX_SAA_H
+#define OMBRIX_SAA_H
+
+#include <stddef.h>
+
+/* This interface's version, that of the libombrix release it came with. 1.0 has the three
+ * SAA services and RexxAllocateMemory / RexxFreeMemory. */
+#define OMBRIX_SAA_VERSION_MAJOR 1
+#define OMBRIX_SAA_VERSION_MINOR 0
+#define OMBRIX_SAA_VERSION (OMBRIX_SAA_VERSION_MAJOR * 100 + OMBRIX_SAA_VERSION_MINOR)
+
+/* On ELF the host services stay undefined in a package and bind to whichever host process
+ * loads it, so they keep default visibility even where everything else is hidden. On
+ * Windows a package imports them from the host's library; the host's own build defines
+ * OMBRIX_BUILDING_HOST to export them instead, or defines OMBRIX_HOST_SERVICE itself. */
+#ifndef OMBRIX_HOST_SERVICE
+#if defined(_WIN32)
+#if defined(OMBRIX_BUILDING_HOST)
+#define OMBRIX_HOST_SERVICE __declspec(dllexport)
+#else
+#define OMBRIX_HOST_SERVICE __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define OMBRIX_HOST_SERVICE __attribute__((visibility("default")))
+#else
+#define OMBRIX_HOST_SERVICE
+#endif
+#endif
+
+/* C++ callers learn that the services never throw, so a C++ host's definitions carry
+ * OMBRIX_NOTHROW too; C sees nothing. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define OMBRIX_NOTHROW noexcept
+#elif defined(__cplusplus)
+#define OMBRIX_NOTHROW throw()
+#else
+#define OMBRIX_NOTHROW
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct RXSTRING {
+  size_t strlength;
+  char *strptr;
+} RXSTRING;
+typedef RXSTRING *PRXSTRING;
+
+typedef struct SHVBLOCK {
+  struct SHVBLOCK *shvnext;
+  RXSTRING shvname;
+  RXSTRING shvvalue;
+  size_t shvnamelen;  /* capacity of shvname's buffer, for NEXTV */
+  size_t shvvaluelen; /* capacity of shvvalue's buffer, for FETCH and NEXTV */
+  unsigned char shvcode;
+  unsigned char shvret;
+} SHVBLOCK;
+typedef SHVBLOCK *PSHVBLOCK;
+
+/* Variable pool request codes. */
+#define RXSHV_SET 0
+#define RXSHV_FETCH 1
+#define RXSHV_DROPV 2
+#define RXSHV_NEXTV 6
+
+/* Variable pool result flags, OR-ed together over a request chain. */
+#define RXSHV_OK 0
+#define RXSHV_NEWV 1
+#define RXSHV_LVAR 2
+#define RXSHV_TRUNC 4
+#define RXSHV_BADN 8
+#define RXSHV_MEMFL 16
+#define RXSHV_BADF 128
+#define RXSHV_NOAVL 144
+
+/* Function registration codes. */
+#define RXFUNC_OK 0
+#define RXFUNC_DEFINED 10
+#define RXFUNC_NOMEM 20
+#define RXFUNC_NOTREG 30
+#define RXFUNC_MODNOTFND 40
+#define RXFUNC_ENTNOTFND 50
+
+/* Size of the result buffer a host hands to every external function call. */
+#define RXAUTOBUFLEN 256
+
+/* The external function form: invoked name, argument count and array, queue name, result.
+ * A return of 0 means a valid call. The result's strptr points to a buffer of the host's
+ * whose size is in strlength; a longer result goes in memory from RexxAllocateMemory,
+ * which the host frees with RexxFreeMemory once it has taken the value. */
+typedef size_t RexxFunctionHandler(const char *name, size_t argc, PRXSTRING argv,
+                                   const char *queuename, PRXSTRING retstr);
+
+/* The codes are 32 bits wide. Real hosts return a 32-bit int or a pointer-wide unsigned; the
+ * low 32 bits mean the same in both, so that is all a caller takes. */
+OMBRIX_HOST_SERVICE unsigned int RexxRegisterFunctionDll(const char *name, const char *module,
+                                                         const char *entry) OMBRIX_NOTHROW;
+OMBRIX_HOST_SERVICE unsigned int RexxDeregisterFunction(const char *name) OMBRIX_NOTHROW;
+OMBRIX_HOST_SERVICE unsigned int RexxVariablePool(PSHVBLOCK request) OMBRIX_NOTHROW;
+
+/* Memory that passes between a package and the host: a long result, and the value (or, for
+ * NEXTV, the name) buffer the host allocates when a FETCH or NEXTV comes with a null
+ * strptr, which the package then owns. RexxAllocateMemory returns null when memory is
+ * short; RexxFreeMemory takes null too and returns 0. */
+OMBRIX_HOST_SERVICE void *RexxAllocateMemory(size_t size) OMBRIX_NOTHROW;
+OMBRIX_HOST_SERVICE unsigned int RexxFreeMemory(void *memory) OMBRIX_NOTHROW;
+
+/* Layout checks, which a compiler refuses as an array of negative size. */
+typedef char ombrix_check_code_width[sizeof(unsigned int) == 4 ? 1 : -1];
+typedef char ombrix_check_count_width[sizeof(size_t) == sizeof(void *) ? 1 : -1];
+typedef char ombrix_check_rxstring[sizeof(RXSTRING) == 2 * sizeof(void *) &&
+                                           offsetof(RXSTRING, strptr) == sizeof(void *)
+                                       ? 1
+                                       : -1];
+typedef char ombrix_check_shvblock[offsetof(SHVBLOCK, shvnext) == 0 &&
+                                           offsetof(SHVBLOCK, shvname) == sizeof(void *) &&
+                                           offsetof(SHVBLOCK, shvvalue) == 3 * sizeof(void *) &&
+                                           offsetof(SHVBLOCK, shvnamelen) == 5 * sizeof(void *) &&
+                                           offsetof(SHVBLOCK, shvvaluelen) == 6 * sizeof(void *) &&
+                                           offsetof(SHVBLOCK, shvcode) == 7 * sizeof(void *) &&
+                                           offsetof(SHVBLOCK, shvret) == 7 * sizeof(void *) + 1 &&
+                                           sizeof(SHVBLOCK) == 8 * sizeof(void *)
+                                       ? 1
+                                       : -1];
+#if defined(__LP64__)
+typedef char ombrix_check_shvblock_lp64[offsetof(SHVBLOCK, shvnamelen) == 40 &&
+                                                offsetof(SHVBLOCK, shvret) == 57 &&
+                                                sizeof(SHVBLOCK) == 64
+                                            ? 1
+                                            : -1];
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OMBRIX_SAA_H */
