@@ -1,6 +1,7 @@
-# Builds the project afresh, installs it into a temporary prefix and packs it as a .deb,
-# removes that build tree, then runs the demo from the prefix and from the unpacked .deb:
-# both must print the golden transcript.
+# Builds the project afresh, installs it into a temporary prefix and packs it as Debian
+# packages, which lintian must pass with no error or warning; removes that build tree, then
+# runs the demo from the prefix and from the unpacked packages: both must print the golden
+# transcript.
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P install_and_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/build)
@@ -18,14 +19,29 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
 run(${CMAKE_COMMAND} --build ${build} -j 4)
 run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} -E chdir ${build} cpack -G DEB -B ${WORK_DIR}/deb)
-file(GLOB deb ${WORK_DIR}/deb/qalpik_*.deb)
-if(NOT deb)
-  message(FATAL_ERROR "cpack made no .deb")
+file(GLOB debs ${WORK_DIR}/deb/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "cpack made ${count} packages, not qalpik and libombrix1: ${debs}")
 endif()
-execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends
-                OUTPUT_VARIABLE fields)
-message(STATUS "${deb}:\n${fields}")
-run(dpkg -x ${deb} ${WORK_DIR}/root)
+foreach(deb IN LISTS debs)
+  execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends
+                  OUTPUT_VARIABLE fields)
+  message(STATUS "${deb}:\n${fields}")
+  run(dpkg -x ${deb} ${WORK_DIR}/root)
+endforeach()
+
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(FATAL_ERROR "lintian is not installed (scripts/install-deps test installs it)")
+endif()
+# Informational and pedantic findings are shown too; only errors and warnings fail.
+execute_process(COMMAND ${LINTIAN} --info --pedantic --fail-on error,warning ${debs}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE findings ERROR_QUIET)
+if(failed)
+  message(FATAL_ERROR "lintian finds fault with the packages:\n${findings}")
+endif()
+message(STATUS "lintian: no error or warning${findings}")
 file(REMOVE_RECURSE ${build})
 
 file(READ ${SOURCE_DIR}/tests/golden/demo.transcript golden)
