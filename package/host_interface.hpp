@@ -39,7 +39,14 @@ static_assert(offsetof(SHVBLOCK, shvvaluelen) == 6 * word);
 static_assert(offsetof(SHVBLOCK, shvcode) == 7 * word);
 static_assert(offsetof(SHVBLOCK, shvret) == 7 * word + 1);
 static_assert(sizeof(SHVBLOCK) == 8 * word);
-#if defined(__LP64__)
+// The figures a host's own declarations would have: the classic 32-bit layout, or the
+// 64-bit one of LP64 Linux and 64-bit Windows.
+#if UINTPTR_MAX == UINT32_MAX
+static_assert(sizeof(RXSTRING) == 8 && sizeof(std::size_t) == 4);
+static_assert(offsetof(SHVBLOCK, shvnamelen) == 20 && offsetof(SHVBLOCK, shvret) == 29);
+static_assert(sizeof(SHVBLOCK) == 32);
+#else
+static_assert(sizeof(RXSTRING) == 16 && sizeof(std::size_t) == 8);
 static_assert(offsetof(SHVBLOCK, shvnamelen) == 40 && offsetof(SHVBLOCK, shvret) == 57);
 static_assert(sizeof(SHVBLOCK) == 64);
 #endif
@@ -79,8 +86,10 @@ using RexxFunctionHandler = std::size_t(const char *name, std::size_t argc, RXST
 
 // On ELF the host services stay undefined in a package and bind to whichever host process
 // loads it, so they keep default visibility even where everything else is hidden. A Windows
-// package imports them from the host's library.
-#if defined(_WIN32)
+// package imports them from the host's library, which exports them.
+#if defined(_WIN32) && defined(OMBRIX_HOST_LIBRARY)
+#define OMBRIX_HOST_SERVICE __declspec(dllexport)
+#elif defined(_WIN32)
 #define OMBRIX_HOST_SERVICE __declspec(dllimport)
 #else
 #define OMBRIX_HOST_SERVICE __attribute__((visibility("default")))
