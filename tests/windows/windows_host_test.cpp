@@ -60,7 +60,9 @@ class Capture {
 
 std::string describe(const Variables &variables) {
   std::string text;
-  for (const auto &[name, value] : variables) text += "  " + name + "=" + value + "\n";
+  for (const auto &[name, value] : variables) {
+    text.append("  ").append(name).append("=").append(value).append("\n");
+  }
   return text;
 }
 
