@@ -1,7 +1,7 @@
-# Builds the project afresh, installs it into a temporary prefix and packs it as a .deb,
-# removes that build tree, then runs the demo from the prefix and from the unpacked .deb,
-# which must print the golden transcript, and the conformance kit installed there, which
-# must pass.
+# Builds the project afresh, installs it into a temporary prefix and packs it as Debian
+# packages, which lintian must pass with no error or warning; removes that build tree, then
+# runs the demo from the prefix and from the unpacked packages, which must print the golden
+# transcript, and the conformance kit installed there, which must pass.
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P install_and_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/build)
@@ -19,14 +19,29 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
 run(${CMAKE_COMMAND} --build ${build} -j 4)
 run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} -E chdir ${build} cpack -G DEB -B ${WORK_DIR}/deb)
-file(GLOB deb ${WORK_DIR}/deb/qalpik_*.deb)
-if(NOT deb)
-  message(FATAL_ERROR "cpack made no .deb")
+file(GLOB debs ${WORK_DIR}/deb/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "cpack made ${count} packages, not qalpik and libombrix1: ${debs}")
 endif()
-execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends
-                OUTPUT_VARIABLE fields)
-message(STATUS "${deb}:\n${fields}")
-run(dpkg -x ${deb} ${WORK_DIR}/root)
+foreach(deb IN LISTS debs)
+  execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends
+                  OUTPUT_VARIABLE fields)
+  message(STATUS "${deb}:\n${fields}")
+  run(dpkg -x ${deb} ${WORK_DIR}/root)
+endforeach()
+
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(FATAL_ERROR "lintian is not installed (scripts/install-deps test installs it)")
+endif()
+# Informational and pedantic findings are shown too; only errors and warnings fail.
+execute_process(COMMAND ${LINTIAN} --info --pedantic --fail-on error,warning ${debs}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE findings ERROR_QUIET)
+if(failed)
+  message(FATAL_ERROR "lintian finds fault with the packages:\n${findings}")
+endif()
+message(STATUS "lintian: no error or warning${findings}")
 file(REMOVE_RECURSE ${build})
 
 file(READ ${SOURCE_DIR}/tests/golden/demo.transcript golden)
@@ -42,7 +57,7 @@ foreach(root ${WORK_DIR}/prefix ${WORK_DIR}/root/usr)
   message(STATUS "the demo runs from ${root} with no build tree")
   # The installed conformance kit finds the installed packages and ombrix by itself.
   execute_process(COMMAND env -u OMBRIX_PATH -u LD_LIBRARY_PATH -u QALPIK_LIBDIR
-                          ${root}/share/doc/qalpik/conformance/check-host
+                          ${root}/share/qalpik/conformance/check-host
                   WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE errors)
   if(failed OR NOT report MATCHES "check-host: every line matches host-check.expected\n$")
