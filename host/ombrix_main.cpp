@@ -33,6 +33,13 @@ constexpr const char *usage =
     "\n"
     "  --global          load packages with RTLD_GLOBAL, as some hosts do\n"
     "  --max-clauses N   stop with Error 5 after N clauses (default 100000000)\n"
+    "  --max-work N      stop with Error 5 after N bytes of strings copied, compared or\n"
+    "                    scanned (default 17179869184)\n"
+    "  --max-string N    refuse strings longer than N characters (default 16777216)\n"
+    "  --max-variables N         refuse a variable past the N-th (default 1000000)\n"
+    "  --max-variable-bytes N    refuse variables, with the arguments of a call being\n"
+    "                            made, of more than N bytes (default 1073741824)\n"
+    "  --max-program-bytes N     refuse a program longer than N bytes (default 4194304)\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -220,13 +227,14 @@ void inject_faults(ombrix::Host &host, const char *faults) {
 
 // The program's text: from a file or any stream that reads, such as a pipe or a FIFO, and from
 // standard input for "-". None when it cannot be read to its end, as a directory cannot.
-std::optional<std::string> read_program(const std::string &path) {
+// Reads at most one byte more than limit, which is enough to tell that a program is too long.
+std::optional<std::string> read_program(const std::string &path, std::size_t limit) {
   std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   std::string text;
   std::array<char, 65536> chunk{};
   std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+  while (text.size() <= limit && (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
     text.append(chunk.data(), got);
   const bool failed = std::ferror(file) != 0;
   if (file != stdin) std::fclose(file);
@@ -256,6 +264,37 @@ int report(const std::string &program, const ombrix::rexx::RexxError &error) {
   return error.number();
 }
 
+// The options that set a limit, each with the field it sets.
+struct LimitOption {
+  std::string_view option;
+  void (*set)(ombrix::rexx::Limits &limits, std::uint64_t value);
+};
+
+// A size beyond what the machine can address is no limit at all.
+std::size_t as_size(std::uint64_t value) {
+  return value > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                         : static_cast<std::size_t>(value);
+}
+
+constexpr LimitOption limit_options[] = {
+    {"--max-clauses", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.clauses = v; }},
+    {"--max-work", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.work = v; }},
+    {"--max-string",
+     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.string_length = as_size(v); }},
+    {"--max-variables", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.variables = as_size(v); }},
+    {"--max-variable-bytes",
+     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.variable_bytes = as_size(v); }},
+    {"--max-program-bytes",
+     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.program_bytes = as_size(v); }},
+};
+
+const LimitOption *limit_option(std::string_view option) {
+  for (const LimitOption &row : limit_options) {
+    if (row.option == option) return &row;
+  }
+  return nullptr;
+}
+
 // The options before PROGRAM; the index of PROGRAM, or 0 when ombrix is done already.
 int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::Limits &limits) {
   int first = 1;
@@ -271,8 +310,9 @@ int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::Limit
     }
     if (option == "--global") {
       host.set_load_scope(ombrix::LoadScope::global);
-    } else if (option == "--max-clauses") {
-      limits.clauses = option_value(option, first + 1 < argc ? argv[++first] : nullptr);
+    } else if (const LimitOption *limit = limit_option(option)) {
+      const std::uint64_t value = option_value(option, first + 1 < argc ? argv[++first] : nullptr);
+      limit->set(limits, value);
     } else if (option == "--") {
       ++first;
       break;
@@ -308,14 +348,14 @@ int main(int argc, char **argv) {
     argument = argument ? *argument + " " + argv[i] : std::string(argv[i]);
   }
 
-  const std::optional<std::string> source = read_program(program_path);
+  const std::optional<std::string> source = read_program(program_path, limits.program_bytes);
   if (!source) {
     return report(program_path,
                   ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
   }
   add_directories_beside_executable(host);
   try {
-    const ombrix::rexx::Program program = ombrix::rexx::parse(*source);
+    const ombrix::rexx::Program program = ombrix::rexx::parse(*source, limits);
     ombrix::rexx::Interpreter interpreter(host, argument, limits);
     const int code = interpreter.run(program);
     return output_written() ? code : output_failure;

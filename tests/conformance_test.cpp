@@ -170,7 +170,8 @@ TEST(ConformanceKit, FailsAnUnknownReadingAndACallThatGoesOn) {
 
 TEST(ConformanceKit, RefusesWithoutBuiltPackages) {
   const CommandRun run = run_in_fresh_directory(
-      "QALPIK_LIBDIR=/nonexistent '" QALPIK_SOURCE_DIR "/conformance/check-host'", {});
+      "QALPIK_LIBDIR=/nonexistent '" QALPIK_SOURCE_DIR "/conformance/check-host' " + ombrix_command,
+      {});
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("libqalpik1.so and libqalpik2.so are not in /nonexistent"),
             std::string::npos)

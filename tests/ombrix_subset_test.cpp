@@ -299,8 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return terms;
                 }() +
                 "\n",
-            error(11, 1, "Control stack full", "Expression with more than 1000 operators in a row"),
-            11},
+            error(11, 1, "Control stack full", "Expression with more than 1000 operators"), 11},
         ErrorCase{"PARSE", "parse arg x\n", outside(1, "The PARSE instruction"), 49},
         ErrorCase{"SIGNAL", "say 1\nsignal done\n", outside(2, "The SIGNAL instruction"), 49, ""},
         ErrorCase{"a command", "'ls -l'\n", outside(1, "A command to the environment"), 49},

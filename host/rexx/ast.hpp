@@ -122,7 +122,6 @@ struct Expression {
   enum class Kind { literal, symbol, call, prefix, binary };
   Kind kind;
   int line;
-  int depth = 1;          // of the tree below and including this node
   bool has_call = false;  // whether a routine is called in it, which may change variables
   Operator op = Operator::concatenate;  // prefix and binary
   std::optional<long long> whole;       // a literal's or constant symbol's value as a whole number

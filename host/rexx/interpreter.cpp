@@ -250,7 +250,9 @@ const Builtin *find_builtin(std::string_view name) {
   return nullptr;
 }
 
-void check_argument_count(const Builtin &row, const Arguments &arguments, int line) {
+// Checked before the arguments are evaluated: a call that is wrong costs no memory.
+void check_argument_count(const Builtin &row, const std::vector<ExpressionPtr> &arguments,
+                          int line) {
   const std::string name(row.name);
   if (arguments.size() < row.min_arguments) {
     throw RexxError(40, line,
@@ -301,10 +303,20 @@ void Interpreter::execute(const Block &block) {
 }
 
 void Interpreter::count_clause(int line) {
+  line_ = line;
   if (++clauses_ > limits_.clauses) {
     throw RexxError(5, line,
                     "More than " + std::to_string(limits_.clauses) +
                         " clauses executed; a loop that never ends?");
+  }
+}
+
+void Interpreter::charge(std::size_t bytes) {
+  work_ += bytes;
+  if (work_ > limits_.work) {
+    throw RexxError(5, line_,
+                    "More than " + std::to_string(limits_.work) +
+                        " bytes of strings copied, compared or scanned");
   }
 }
 
@@ -350,6 +362,7 @@ void Interpreter::execute(const Instruction &instruction) {
 void Interpreter::say(const Instruction &instruction) {
   std::string line = instruction.expression ? evaluate(*instruction.expression) : std::string();
   line += '\n';
+  charge(line.size());
   // The same stream the packages print to, so their lines and ours keep their order.
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
     throw std::system_error(errno, std::generic_category(), "cannot write to standard output");
@@ -396,6 +409,7 @@ void Interpreter::append_to_target(const Instruction &instruction) {
     const bool blank = (*link)->op == Operator::blank;
     // Each concatenation's result is checked, as when it is made on its own.
     check_length(target.value.size() + text.size() + (blank ? 1 : 0) + right.size(), (*link)->line);
+    charge(right.size());
     if (blank) text += ' ';
     text += right;
   }
@@ -415,6 +429,8 @@ void Interpreter::derived_name(const SymbolRef &symbol, std::string &name) {
     const VariablePool::Variable *variable = tail.is_constant ? nullptr : simple_[tail.slot];
     name += variable != nullptr && variable->exists ? variable->value : tail.text;
   }
+  // The name is copied here and hashed where it is looked up.
+  charge(2 * name.size());
 }
 
 std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
@@ -514,6 +530,7 @@ void Interpreter::call(const Instruction &instruction) {
   std::optional<std::string> value =
       invoke(instruction.routine, instruction.arguments, instruction.line);
   if (value) {
+    charge(value->size());
     variables_.set("RESULT", *value);
   } else {
     variables_.drop("RESULT");
@@ -659,10 +676,12 @@ std::string Interpreter::evaluate(const Expression &expression) {
   }
   switch (expression.kind) {
     case Expression::Kind::literal:
+      charge(expression.text.size());
       return expression.text;
     case Expression::Kind::symbol: {
       std::string scratch;
       const std::string &value = value_of(expression.symbol, scratch);
+      charge(value.size());
       if (&value == &scratch) return scratch;
       return value;
     }
@@ -686,6 +705,7 @@ std::string Interpreter::evaluate(const Expression &expression) {
 std::string Interpreter::prefix(const Expression &expression) {
   std::string scratch;
   const std::string &operand_value = operand(*expression.operands[0], scratch);
+  charge(operand_value.size());
   if (expression.op == Operator::not_) {
     if (!is_logical(operand_value)) {
       throw RexxError(34, expression.line,
@@ -714,6 +734,8 @@ std::string Interpreter::binary(const Expression &expression) {
   const std::string &right = operand(right_operand, right_scratch);
   const int line = expression.line;
   const Operator op = expression.op;
+  // Every operator reads both operands through: it copies, compares or converts them.
+  charge(left->size() + right.size());
   switch (op) {
     case Operator::concatenate:
     case Operator::abut:
@@ -758,20 +780,32 @@ std::string Interpreter::binary(const Expression &expression) {
 
 std::optional<std::string> Interpreter::invoke(
     const std::string &name, const std::vector<ExpressionPtr> &argument_expressions, int line) {
+  // A quoted name keeps its case, so it only meets a built-in spelled in capitals.
+  const Builtin *row = find_builtin(name);
+  if (row != nullptr) check_argument_count(*row, argument_expressions, line);
   Arguments arguments;
   arguments.reserve(argument_expressions.size());
+  std::size_t argument_bytes = 0;
   for (const ExpressionPtr &argument : argument_expressions) {
-    if (argument) {
-      arguments.emplace_back(evaluate(*argument));
-    } else {
+    if (!argument) {
       arguments.emplace_back(std::nullopt);
+      continue;
+    }
+    arguments.emplace_back(evaluate(*argument));
+    // The arguments of a call being made take memory as the variables do.
+    argument_bytes += arguments.back()->size();
+    if (argument_bytes >
+        limits_.variable_bytes - std::min(limits_.variable_bytes, variables_.bytes())) {
+      throw RexxError(5, line,
+                      "Arguments and variables holding more than " +
+                          std::to_string(limits_.variable_bytes) + " bytes");
     }
   }
-  // A quoted name keeps its case, so it only meets a built-in spelled in capitals.
-  if (const Builtin *row = find_builtin(name)) {
-    check_argument_count(*row, arguments, line);
+  charge(argument_bytes);
+  if (row != nullptr) {
     std::string value = row->handler({host_, argument_, arguments, line});
     check_length(value.size(), line);
+    charge(value.size());
     return value;
   }
 

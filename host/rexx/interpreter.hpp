@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "ast.hpp"
+#include "limits.hpp"
 #include "ombrix.hpp"
 
 namespace ombrix::rexx {
-
-struct Limits {
-  std::uint64_t clauses = 100'000'000;  // clauses executed, so no loop runs forever
-  std::size_t string_length = std::size_t{16} * 1024 * 1024;
-  std::size_t variables = 1'000'000;
-  std::size_t variable_bytes = std::size_t{1} << 30;
-};
 
 class Interpreter {
  public:
@@ -35,6 +29,8 @@ class Interpreter {
   void execute(const Block &block);
   void execute(const Instruction &instruction);
   void count_clause(int line);
+  // Counts bytes of strings copied, compared or scanned against the work limit.
+  void charge(std::size_t bytes);
   void say(const Instruction &instruction);
   // whole: the whole number the value stands for, where it is known.
   void assign(const SymbolRef &target, std::string value, int line,
@@ -76,6 +72,8 @@ class Interpreter {
   std::vector<VariablePool::Stem *> stems_;
   std::string name_;  // a compound's derived name, made anew for each use
   std::uint64_t clauses_ = 0;
+  std::uint64_t work_ = 0;
+  int line_ = 0;  // of the clause being executed
 };
 
 }  // namespace ombrix::rexx

@@ -30,10 +30,6 @@ constexpr Operator first_prefix = Operator::not_;
 
 using Keywords = std::initializer_list<std::string_view>;
 
-// Bounds on recursion, in the parser and later in evaluation, so no input exhausts the stack.
-constexpr int max_nesting = 200;
-constexpr int max_expression_depth = 1000;
-
 // Keyword instructions of standard REXX that the subset does not run.
 constexpr std::string_view unsupported_instructions[] = {
     "ADDRESS", "ARG",       "INTERPRET", "ITERATE",   "LEAVE", "NUMERIC", "OPTIONS",
@@ -43,6 +39,9 @@ constexpr std::string_view unsupported_instructions[] = {
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  // Bounds on recursion, in the parser and later in evaluation, so that no program exhausts
+  // the stack.
 
   Program run() {
     skip_clause_ends();
@@ -180,7 +179,6 @@ class Parser {
   static const KeywordInstruction keyword_instructions[7];
 
   Instruction instruction() {
-    Nesting nesting(*this);
     const Token &first = peek();
     if (first.kind == TokenKind::symbol && is_op(peek(1), "=")) return assignment();
     if (first.kind == TokenKind::symbol && is_op(peek(1), ":")) {
@@ -353,7 +351,10 @@ class Parser {
       }
       expect_clause_end();
     }
-    made.body = group_body(made.line);
+    {
+      Nesting nesting(*this);
+      made.body = group_body(made.line);
+    }
     end_of_group(made.line, control);
     return made;
   }
@@ -438,6 +439,7 @@ class Parser {
   }
 
   Instruction branch(const char *keyword) {
+    Nesting nesting(*this);
     skip_clause_ends();
     if (peek().kind == TokenKind::end_of_program || starts_keyword_instruction("END") ||
         is_keyword(peek(), "ELSE")) {
@@ -449,6 +451,7 @@ class Parser {
   // Expressions. ends are keywords that end this expression.
   ExpressionPtr expression(Keywords ends) {
     if (at_expression_end(ends)) return nullptr;
+    operators_ = 0;
     ExpressionPtr result = binary_expression(1, ends);
     if (!at_expression_end(ends)) unexpected_in_expression();
     return result;
@@ -483,15 +486,16 @@ class Parser {
     return std::nullopt;
   }
 
-  ExpressionPtr binary(Operator op, ExpressionPtr left, ExpressionPtr right, int line) {
-    const int depth = std::max(left->depth, right->depth) + 1;
-    if (depth > max_expression_depth) {
+  // Each operator is counted as it is met, before its operands are parsed.
+  void count_operator(int line) {
+    if (++operators_ > max_operators) {
       throw RexxError(11, line,
-                      "Expression with more than " + std::to_string(max_expression_depth) +
-                          " operators in a row");
+                      "Expression with more than " + std::to_string(max_operators) + " operators");
     }
+  }
+
+  ExpressionPtr binary(Operator op, ExpressionPtr left, ExpressionPtr right, int line) {
     auto made = std::make_unique<Expression>();
-    made->depth = depth;
     made->kind = Expression::Kind::binary;
     made->line = line;
     made->op = op;
@@ -515,6 +519,7 @@ class Parser {
       }
       if (row.precedence < min_precedence) return left;
       const int line = peek().line;
+      count_operator(line);
       if (*op != Operator::abut && *op != Operator::blank) next();
       ExpressionPtr right = binary_expression(row.precedence + 1, ends);
       left = binary(*op, std::move(left), std::move(right), line);
@@ -522,7 +527,6 @@ class Parser {
   }
 
   ExpressionPtr prefix_expression(Keywords ends) {
-    Nesting nesting(*this);
     const Token &token = peek();
     const Operator prefixes[] = {Operator::not_, Operator::minus, Operator::plus};
     for (Operator op : prefixes) {
@@ -531,9 +535,9 @@ class Parser {
       made->kind = Expression::Kind::prefix;
       made->line = token.line;
       made->op = op;
+      count_operator(token.line);
       next();
       made->operands.push_back(prefix_expression(ends));
-      made->depth = made->operands.back()->depth + 1;
       made->has_call = made->operands.back()->has_call;
       return made;
     }
@@ -555,10 +559,8 @@ class Parser {
         made->has_call = true;
         made->text = is_string ? text : upper_cased(text);
         next();
+        Nesting nesting(*this);
         arguments(*made);
-        for (const ExpressionPtr &argument : made->operands) {
-          if (argument) made->depth = std::max(made->depth, argument->depth + 1);
-        }
       } else if (is_string) {
         made->kind = Expression::Kind::literal;
         made->text = text;
@@ -574,6 +576,7 @@ class Parser {
     }
     if (is_op(token, "(")) {
       const int line = token.line;
+      Nesting nesting(*this);
       next();
       ExpressionPtr inner = is_op(peek(), ")") ? nullptr : binary_expression(1, {});
       if (!inner) throw RexxError(35, line, "Expression expected inside parentheses");
@@ -618,6 +621,7 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
   int depth_ = 0;
+  int operators_ = 0;  // in the expression being parsed
   Program program_;
   std::map<std::string, std::size_t, std::less<>> simple_slots_;
   std::map<std::string, std::size_t, std::less<>> stem_slots_;
@@ -635,8 +639,23 @@ const Parser::KeywordInstruction Parser::keyword_instructions[] = {
 
 }  // namespace
 
-Program parse(std::string_view source) {
-  return Parser(tokenize(source)).run();
+Program parse(std::string_view source, const Limits &limits) {
+  if (source.size() > limits.program_bytes) {
+    throw RexxError(5, 0,
+                    "A program of " + std::to_string(source.size()) +
+                        " bytes is longer than the limit of " +
+                        std::to_string(limits.program_bytes));
+  }
+  std::vector<Token> tokens = tokenize(source);
+  for (const Token &token : tokens) {
+    if (token.kind == TokenKind::string && token.text.size() > limits.string_length) {
+      throw RexxError(5, token.line,
+                      "A string of " + std::to_string(token.text.size()) +
+                          " characters is longer than the limit of " +
+                          std::to_string(limits.string_length));
+    }
+  }
+  return Parser(std::move(tokens)).run();
 }
 
 }  // namespace ombrix::rexx

@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "ast.hpp"
+#include "limits.hpp"
 
 namespace ombrix::rexx {
 
-// Throws RexxError for a syntax error, or for standard REXX outside the subset.
-Program parse(std::string_view source);
+// Throws RexxError for a syntax error, for standard REXX outside the subset, or for a
+// program or string literal past its limit.
+Program parse(std::string_view source, const Limits &limits = {});
 
 }  // namespace ombrix::rexx

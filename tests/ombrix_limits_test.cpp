@@ -1,0 +1,119 @@
+// ombrix's limits: each stops a program with Error 5 (or 11 for nesting) and a detail that
+// names it, at the point the docs give, and no sooner.
+#include <gtest/gtest.h>
+
+#include "support/case_names.hpp"
+#include "support/run_ombrix.hpp"
+
+namespace qalpik_test {
+namespace {
+
+using qalpik_test::PrintTo;
+
+struct LimitCase {
+  const char *label;
+  std::string options;
+  std::string program;
+  std::string out;
+  std::string err;
+  int code;
+};
+
+class Limit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limit, StopsWhereItSays) {
+  const LimitCase &c = GetParam();
+  const CommandRun run = run_ombrix(c.program, "", c.options);
+  EXPECT_EQ(masked_build_stamps(run.out), c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.code, c.code);
+}
+
+std::string exhausted(int line, const std::string &detail) {
+  std::string where = line > 0 ? ", line " + std::to_string(line) : "";
+  return "Error 5 running \"prog.rexx\"" + where +
+         ": System resources exhausted\nError 5: " + detail + "\n";
+}
+
+std::string too_deep(int line, const std::string &detail) {
+  return "Error 11 running \"prog.rexx\", line " + std::to_string(line) +
+         ": Control stack full\nError 11: " + detail + "\n";
+}
+
+std::string repeated(const std::string &text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// A string of 2^20 characters, made in twenty doublings.
+const std::string megabyte = "s = 'x'; do 20; s = s || s; end\n";
+
+const std::string load_package1 =
+    "call RxFuncAdd 'Test1LoadFuncs', 'qalpik1', 'Test1LoadFuncs'\n"
+    "call Test1LoadFuncs\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Limit,
+    ::testing::Values(
+        LimitCase{"copying a long string in a loop stops at the work limit", "--max-work 100000000",
+                  megabyte + "do 100000000\n  t = s\nend\n", "",
+                  exhausted(3, "More than 100000000 bytes of strings copied, compared or scanned"),
+                  5},
+        LimitCase{"comparing long strings in a loop stops at the work limit",
+                  "--max-work 100000000", megabyte + "do 100000000; if s == s then nop; end\n", "",
+                  exhausted(2, "More than 100000000 bytes of strings copied, compared or scanned"),
+                  5},
+        LimitCase{"a call's arguments count against the variable bytes",
+                  "--max-variable-bytes 5000000",
+                  megabyte + "say nosuch(s, s, s, s, s, s, s, s, s, s)\n", "",
+                  exhausted(2, "Arguments and variables holding more than 5000000 bytes"), 5},
+        LimitCase{"a built-in's argument count is checked before its arguments are made",
+                  "--max-variable-bytes 3000000", megabyte + "say length(s, s, s, s)\n", "",
+                  "Error 40 running \"prog.rexx\", line 2: Incorrect call to routine\n"
+                  "Error 40: Too many arguments in invocation of LENGTH; maximum expected is 1\n",
+                  40},
+        LimitCase{"a package's SETs count against the variable limit", "--max-variables 3",
+                  load_package1 + "call Test1Function1 'Test1Function1', 'b', 'c'\n",
+                  "qalpik1 built STAMP\n"
+                  "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+                  "qalpik1(Test1Function1): Arg: 1 <b>\n"
+                  "qalpik1(Test1Function1): Arg: 2 <c>\n"
+                  "qalpik1(Test1Function1): Error setting variable for Arg: 3 <c.3>\n"
+                  "qalpik1(Test1Function1): Error setting stem index.\n",
+                  "", 0},
+        LimitCase{"a program longer than its limit", "--max-program-bytes 10",
+                  "say 'hello, world'\n", "",
+                  exhausted(0, "A program of 19 bytes is longer than the limit of 10"), 5},
+        LimitCase{"a program as long as its limit", "--max-program-bytes 19",
+                  "say 'hello, world'\n", "hello, world\n", "", 0},
+        LimitCase{"a string literal longer than the string limit", "--max-string 5",
+                  "say 'abcde'\nsay 'abcdef'\n", "",
+                  exhausted(2, "A string of 6 characters is longer than the limit of 5"), 5},
+        LimitCase{"at the variable limit an existing variable is still assigned",
+                  "--max-variables 1", "a = 1\na = 2\nsay a\n", "2\n", "", 0},
+        LimitCase{"at the variable limit a new one is refused", "--max-variables 1",
+                  "a = 1\nb = 2\n", "", exhausted(2, "More than 1 variables"), 5},
+        LimitCase{"a loop's control variable at the variable limit steps to its end",
+                  "--max-variables 2", "a = 1\ndo i = 1 to 3; end\nsay i a\n", "4 1\n", "", 0},
+        LimitCase{"200 levels of parentheses", "",
+                  "say " + repeated("(", 200) + "7" + repeated(")", 200) + "\n", "7\n", "", 0},
+        LimitCase{"201 levels of parentheses", "",
+                  "say " + repeated("(", 201) + "7" + repeated(")", 201) + "\n", "",
+                  too_deep(1, "Nesting deeper than 200 levels"), 11},
+        LimitCase{"200 nested DO groups", "",
+                  repeated("do\n", 200) + "say 'in'\n" + repeated("end\n", 200), "in\n", "", 0},
+        LimitCase{"201 nested DO groups", "",
+                  repeated("do\n", 201) + "say 'in'\n" + repeated("end\n", 201), "",
+                  too_deep(201, "Nesting deeper than 200 levels"), 11},
+        LimitCase{"1000 operators in one expression", "", "say 0" + repeated("+1", 1000) + "\n",
+                  "1000\n", "", 0},
+        LimitCase{"1001 operators in one expression", "", "say 0" + repeated("+1", 1001) + "\n", "",
+                  too_deep(1, "Expression with more than 1000 operators"), 11},
+        LimitCase{"a long chain of prefix operators ends with the operator limit", "",
+                  "say " + repeated("- ", 100000) + "1\n", "",
+                  too_deep(1, "Expression with more than 1000 operators"), 11}),
+    LabelName());
+
+}  // namespace
+}  // namespace qalpik_test
