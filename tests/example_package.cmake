@@ -15,13 +15,7 @@ if(SANITIZE)
   set(sanitize_flags -fsanitize=${SANITIZE})
 endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(failed)
-    message(FATAL_ERROR "${ARGN} failed:\n${output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 # Runs the example program under the installed ombrix with the package in directory and
 # the extra environment settings given, and compares its whole output with a golden file.

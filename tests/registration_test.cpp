@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "support/build_stamp.hpp"
 #include "support/case_names.hpp"
 #include "support/packages.hpp"
 
@@ -55,11 +56,8 @@ class Registration : public ::testing::TestWithParam<Package> {
 };
 
 std::regex build_line_of(const Package &package) {
-  // "May  5 2024" and "15:11:57": month, day padded with a space, year; 24-hour time.
-  return std::regex(
-      std::string("^") + package.indent + package.module +
-      " built (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-      "( [1-9]|[12][0-9]|3[01]) [0-9]{4} ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\n$");
+  return std::regex(std::string("^") + package.indent + package.module + " built " +
+                    build_stamp_pattern + "\n$");
 }
 
 TEST_P(Registration, LoadFuncsRegistersEverythingAndPrintsItsBuildLine) {

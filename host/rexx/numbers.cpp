@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
@@ -29,12 +30,6 @@ int digit_value(char c) {
 
 char digit_char(int value) {
   return static_cast<char>('0' + value);
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::string quoted(std::string_view text) {
@@ -60,7 +55,7 @@ struct NumberText {
 };
 
 std::optional<NumberText> scan_number(std::string_view text) {
-  text = trimmed(text);
+  text = without_blanks(text);
   NumberText number;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     number.negative = text.front() == '-';
@@ -586,7 +581,7 @@ bool is_number(std::string_view text) {
 }
 
 std::optional<long long> whole_value(std::string_view text) {
-  text = trimmed(text);
+  text = without_blanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

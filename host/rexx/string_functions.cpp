@@ -9,6 +9,7 @@
 
 #include "error.hpp"
 #include "functions.hpp"
+#include "numbers.hpp"
 
 namespace ombrix::rexx {
 
@@ -24,91 +25,9 @@ constexpr char blank = ' ';
 // instead of first asking for a gigabyte that the interpreter would then refuse.
 constexpr std::size_t longest_result = std::size_t{16} * 1024 * 1024;
 
-constexpr long long largest_whole = 999'999'999;  // nine digits, NUMERIC DIGITS 9
-constexpr std::size_t whole_digits = 9;
-
 // Every result length below is a sum or product of string sizes and whole arguments of at
 // most nine digits; for strings under a gigabyte it cannot wrap in 64 bits.
 static_assert(std::numeric_limits<std::uint64_t>::max() / largest_whole > std::uint64_t{1} << 30);
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The value of a REXX number that is a whole number at NUMERIC DIGITS 9: blanks around it,
-// a sign (blanks may follow it), digits with an optional point, an optional exponent. As in
-// arithmetic, the number is first rounded to nine significant digits, so "3.0", "1E1" and
-// "3.0000000001" are whole and "3.5" is not; a whole number of more than nine digits is not
-// taken.
-std::optional<long long> whole_argument(std::string_view text) {
-  while (!text.empty() && text.front() == blank) text.remove_prefix(1);
-  while (!text.empty() && text.back() == blank) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-    while (!text.empty() && text.front() == blank) text.remove_prefix(1);
-  }
-  std::string digits;  // the significant digits, without leading zeros
-  long long exponent = 0;
-  bool any_digit = false;
-  bool point = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (is_digit(c)) {
-      any_digit = true;
-      if (c != '0' || !digits.empty()) digits += c;
-      if (point) --exponent;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!any_digit) return std::nullopt;
-  if (i < text.size()) {
-    if (text[i] != 'E' && text[i] != 'e') return std::nullopt;
-    ++i;
-    bool negative_exponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
-    const std::string_view power = text.substr(i);
-    if (power.empty() || power.size() > whole_digits) return std::nullopt;
-    long long value = 0;
-    for (char c : power) {
-      if (!is_digit(c)) return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    exponent += negative_exponent ? -value : value;
-  }
-  if (digits.empty()) return 0;
-  if (digits.size() > whole_digits) {
-    // Half up on the first digit dropped; a carry out of the ninth makes the number one
-    // digit longer, which the trailing zero below takes back.
-    const bool up = digits[whole_digits] >= '5';
-    exponent += static_cast<long long>(digits.size() - whole_digits);
-    digits.resize(whole_digits);
-    for (std::size_t d = digits.size(); up && d-- > 0;) {
-      if (digits[d] == '9') {
-        digits[d] = '0';
-        if (d == 0) digits.insert(digits.begin(), '1');
-      } else {
-        ++digits[d];
-        break;
-      }
-    }
-  }
-  while (digits.back() == '0') {
-    digits.pop_back();
-    ++exponent;
-  }
-  if (exponent < 0) return std::nullopt;  // a non-zero digit after the point
-  if (digits.size() + static_cast<std::size_t>(exponent) > whole_digits) return std::nullopt;
-  long long value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  for (long long e = 0; e < exponent; ++e) value *= 10;
-  return negative ? -value : value;
-}
 
 // Upper case is a to z alone, whatever the locale.
 char upper_case(char c) {
@@ -193,7 +112,7 @@ class Arguments {
 
  private:
   long long whole(std::size_t number) const {
-    const auto value = whole_argument(string(number));
+    const auto value = whole_number(string(number));
     if (!value) fail(number, "must be a whole number");
     return *value;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "build_files.hpp"
+#include "build_stamp.hpp"
 
 namespace qalpik_test {
 
@@ -49,8 +50,7 @@ inline CommandRun run_ombrix(const std::string &program, const std::string &args
 
 // Build lines carry their build's date and time; tests compare everything else.
 inline std::string masked_build_stamps(const std::string &text) {
-  static const std::regex stamp(
-      " built [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\n");
+  static const std::regex stamp(" built " + build_stamp_pattern + "\n");
   return std::regex_replace(text, stamp, " built STAMP\n");
 }
 

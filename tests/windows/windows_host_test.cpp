@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_stamp.hpp"
 #include "support/echo_cases.hpp"
 #include "windows_host.hpp"
 
@@ -193,9 +194,7 @@ void check_echo_case(Capture &capture, const qalpik_cases::EchoCase &row, bool t
         describe(variables));
 }
 
-const std::regex build_line(
-    R"(( {3})?qalpik[12] built (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] )"
-    R"([0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\n)");
+const std::regex build_line("( {3})?qalpik[12] built " + qalpik_test::build_stamp_pattern + "\n");
 
 // DropFuncs before LoadFuncs, LoadFuncs twice, DropFuncs twice: the codes each answers and
 // the build line; in between, the registered functions are reached through the host by the
