@@ -35,6 +35,7 @@ class OMBRIX_API VariablePool {
     // The whole number the value stands for, where a host that computes with it knows it;
     // every change of the value through the pool forgets it.
     std::optional<long long> whole;
+    bool whole_written = false;  // the value is that number written plainly
   };
   struct Hash {
     using is_transparent = void;
@@ -46,6 +47,9 @@ class OMBRIX_API VariablePool {
   struct Stem {
     std::optional<std::string> value;  // once the stem is assigned
     Places compounds;                  // by derived name
+    // Places of compounds whose one tail is a small whole number, by that number, as far as
+    // a host has found them: a loop over a stem then needs no name and no hashing.
+    std::vector<Variable *> numbered;
   };
 
   // By name, as the variable-pool interface names them.
@@ -72,6 +76,7 @@ class OMBRIX_API VariablePool {
   // By place, as an interpreter uses them.
   Variable &simple_place(std::string_view name);
   Stem &stem_place(std::string_view stem);
+  // whole, when given, is the whole number value writes plainly.
   unsigned char assign(Variable &variable, std::string value,
                        std::optional<long long> whole = std::nullopt);
   // Appends to a variable that exists.

@@ -51,6 +51,7 @@ unsigned char VariablePool::assign(Variable &variable, std::string value,
   bytes_ += value.size();
   variable.value = std::move(value);
   variable.whole = whole;
+  variable.whole_written = whole.has_value();
   variable.exists = true;
   variable.dropped = false;
   return existed ? RXSHV_OK : RXSHV_NEWV;
@@ -59,6 +60,7 @@ unsigned char VariablePool::assign(Variable &variable, std::string value,
 void VariablePool::append(Variable &variable, std::string_view text) {
   variable.value += text;
   variable.whole.reset();
+  variable.whole_written = false;
   bytes_ += text.size();
 }
 
@@ -68,6 +70,7 @@ void VariablePool::drop(Variable &variable) {
   --count_;
   variable.value = std::string();
   variable.whole.reset();
+  variable.whole_written = false;
   variable.exists = false;
 }
 
@@ -88,6 +91,7 @@ void VariablePool::assign_stem(Stem &stem, std::string value) {
 
 void VariablePool::drop_stem(Stem &stem) {
   for (auto &[name, variable] : stem.compounds) drop(variable);
+  stem.numbered.clear();
   stem.compounds.clear();
   if (stem.value) bytes_ -= stem.value->size();
   stem.value.reset();

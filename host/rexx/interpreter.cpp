@@ -375,13 +375,9 @@ void Interpreter::assign(const SymbolRef &target, std::string value, int line,
     // Assigning to a stem gives every compound of it this value.
     variables_.assign_stem(*stems_[target.slot], std::move(value));
   } else {
-    VariablePool::Variable *variable = nullptr;
-    if (target.kind == SymbolRef::Kind::compound) {
-      derived_name(target, name_);
-      variable = &variables_.compound_place(*stems_[target.slot], name_);
-    } else {
-      variable = simple_[target.slot];
-    }
+    VariablePool::Variable *variable = target.kind == SymbolRef::Kind::compound
+                                           ? compound_place(target, name_, true)
+                                           : simple_[target.slot];
     if (!variable->exists && variables_.count() >= limits_.variables) {
       throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
     }
@@ -440,12 +436,9 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
       variable = simple_[symbol.slot];
       break;
     case SymbolRef::Kind::compound: {
-      VariablePool::Stem &stem = *stems_[symbol.slot];
-      derived_name(symbol, name_);
-      auto found = stem.compounds.find(name_);
-      if (found != stem.compounds.end() && (found->second.exists || found->second.dropped)) {
-        variable = &found->second;
-      } else if (stem.value) {
+      const VariablePool::Stem &stem = *stems_[symbol.slot];
+      variable = compound_place(symbol, name_, false);
+      if ((variable == nullptr || (!variable->exists && !variable->dropped)) && stem.value) {
         return plain_whole(*stem.value);
       }
       break;
@@ -519,11 +512,44 @@ const std::string &Interpreter::value_of(const SymbolRef &symbol, std::string &s
     case SymbolRef::Kind::compound:
       break;
   }
-  derived_name(symbol, scratch);
-  if (const std::string *value = variables_.compound_value(*stems_[symbol.slot], scratch)) {
-    return *value;
-  }
+  const VariablePool::Stem &stem = *stems_[symbol.slot];
+  scratch.clear();
+  const VariablePool::Variable *variable = compound_place(symbol, scratch, false);
+  if (variable != nullptr && variable->exists) return variable->value;
+  if (stem.value && (variable == nullptr || !variable->dropped)) return *stem.value;
+  if (scratch.empty()) derived_name(symbol, scratch);
   return scratch;  // an unset variable's value is its name
+}
+
+VariablePool::Variable *Interpreter::compound_place(const SymbolRef &symbol, std::string &name,
+                                                    bool create) {
+  VariablePool::Stem &stem = *stems_[symbol.slot];
+  // A tail that holds a small whole number written plainly, as a loop's index does, finds
+  // the place by number, as Lua's tables keep an array part.
+  std::optional<std::size_t> index;
+  if (symbol.tails.size() == 1 && !symbol.tails[0].is_constant) {
+    const VariablePool::Variable &tail = *simple_[symbol.tails[0].slot];
+    if (tail.exists && tail.whole_written && *tail.whole >= 0) {
+      index = static_cast<std::size_t>(*tail.whole);
+    }
+  }
+  if (index && *index < stem.numbered.size() && stem.numbered[*index] != nullptr) {
+    return stem.numbered[*index];
+  }
+  derived_name(symbol, name);
+  VariablePool::Variable *variable = nullptr;
+  if (create) {
+    variable = &variables_.compound_place(stem, name);
+  } else if (auto found = stem.compounds.find(name); found != stem.compounds.end()) {
+    variable = &found->second;
+  }
+  // The index grows only as far as the stem's compounds are dense, so a.1000000 alone does
+  // not make a million of it.
+  if (variable != nullptr && index && *index <= 2 * stem.compounds.size() + 64) {
+    if (*index >= stem.numbered.size()) stem.numbered.resize(*index + 1);
+    stem.numbered[*index] = variable;
+  }
+  return variable;
 }
 
 void Interpreter::call(const Instruction &instruction) {

@@ -50,6 +50,9 @@ class Interpreter {
   const std::string &value_of(const SymbolRef &symbol, std::string &scratch);
   // A compound's derived name, in name.
   void derived_name(const SymbolRef &symbol, std::string &name);
+  // A compound's place, made when create is set; none when it has none and create is not.
+  // name is its derived name unless its place was found by number (then it is untouched).
+  VariablePool::Variable *compound_place(const SymbolRef &symbol, std::string &name, bool create);
   // The value of an arithmetic expression without routine calls whose operands are whole
   // numbers and whose result has at most nine digits, computed without strings; none where
   // it needs the general way, which also reports the errors.

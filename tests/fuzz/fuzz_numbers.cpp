@@ -32,9 +32,12 @@ void try_arithmetic(Arithmetic op, std::string_view left, std::string_view right
 void try_functions(std::string_view left, std::string_view right) {
   const std::vector<std::optional<std::string>> one = {std::string(left)};
   const std::vector<std::optional<std::string>> two = {std::string(left), std::string(right)};
+  // A result length past 64 KiB, the string limit ombrix is fuzzed with, only times memset.
+  const auto length = ombrix::rexx::whole_number(right);
+  const bool long_result = length && *length > 64 * 1024;
   for (const auto &row : ombrix::rexx::number_functions()) {
     for (const auto *arguments : {&one, &two}) {
-      if (arguments->size() > row.max_arguments) continue;
+      if (arguments->size() > row.max_arguments || (arguments == &two && long_result)) continue;
       try {
         (void)row.handler(*arguments, 1);
       } catch (const ombrix::rexx::RexxError &) {
