@@ -180,8 +180,11 @@ bool VariablePool::fits_limits(std::string_view name, std::string_view value,
 }
 
 unsigned char VariablePool::set_within_limits(std::string_view name, std::string_view value) {
-  const std::string *old_value = find(name);
-  if (!fits_limits(name, value, old_value, old_value == nullptr)) return RXSHV_MEMFL;
+  // Looked up first, not made: a refused SET of a new name must leave nothing behind.
+  auto *existing = const_cast<Variable *>(find_variable(name));
+  const bool is_new = existing == nullptr || !existing->exists;
+  if (!fits_limits(name, value, is_new ? nullptr : &existing->value, is_new)) return RXSHV_MEMFL;
+  if (existing != nullptr) return assign(*existing, std::string(value));
   return set(name, value);
 }
 

@@ -391,7 +391,7 @@ std::string overlay_function(FunctionArguments arguments, int line) {
   result.reserve(result_length(std::max<std::uint64_t>(covered, target.size()), line));
   result += substring(target, 1, n - 1, pad, line);
   result += substring(replacement, 1, length, pad, line);
-  if (covered < target.size()) result.append(target, covered);
+  if (covered < target.size()) result.append(target, static_cast<std::size_t>(covered));
   return result;
 }
 
