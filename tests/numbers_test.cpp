@@ -111,12 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The terms are aligned in 10 places from the larger one's leading digit, so 0.51 is
         // cut to 0.5: 100000000.0 - 0.5 = 99999999.5, which rounds up to nine digits (the
         // exact difference 99999999.49 would round down).
+        // Aligned on ten places from 10^8, 0.51 keeps 0.5: 99999999.5, nine digits.
         ArithmeticCase{"the smaller term loses digits beyond the tenth place", "100000000",
-                       subtract, "0.51", result("100000000")},
-        // 100000000.0 - 99999999.9 = 000000000.1, rounded to nine places counted from the
-        // terms' leading digit (the hundred millions): 0.
-        ArithmeticCase{"the rounding counts from the terms' leading digit", "100000000", subtract,
-                       "99999999.9", result("0")},
+                       subtract, "0.51", result("99999999.5")},
+        // 100000000.0 - 99999999.9 = 0.1: the result is rounded to nine digits of its own.
+        ArithmeticCase{"a difference keeps nine digits of its own", "100000000", subtract,
+                       "99999999.9", result("0.1")},
         ArithmeticCase{"a much smaller term is lost", "1E20", add, "1", result("1.00000000E+20")}),
     LabelName{});
 
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ComparisonCase{"equal once rounded", "1234567891", "1234567890", 0},
                       ComparisonCase{"rounded up", "1234567895", "1234567890", 1},
                       // The difference 0.1 is lost, as in 100000000 - 99999999.9 above.
-                      ComparisonCase{"equal to nine places", "100000000", "99999999.9", 0},
+                      ComparisonCase{"apart in the tenth digit", "100000000", "99999999.9", 1},
                       ComparisonCase{"tiny but not zero", "0.0000000001", "0", 1},
                       ComparisonCase{"far apart exponents", "1E-999999999", "-1E-999999999", 1},
                       ComparisonCase{"minus zero", "-0", "0", 0}),

@@ -114,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "qalpik1 built STAMP\n"
                     "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n0\n"},
         ProgramCase{"EXIT ends the program", "say 'a'\nexit\nsay 'b'\n", "a\n"},
+        ProgramCase{"arithmetic on decimals and results that need exponential notation",
+                    "say 1.5 + 1 999999999 + 1 2 ** 3 2 ** -1 1.20 * 3 7 % 2.5 -'1.50'\n",
+                    "2.5 1.00000000E+9 8 0.5 3.60 0.50\n"},
+        ProgramCase{"a controlled loop past nine digits and over decimals",
+                    "do i = 999999998 to 999999999; say i; end; say i\n"
+                    "do x = 0.5 to 2 by 0.5; say x; end\n",
+                    "999999998\n999999999\n1.00000000E+9\n0.5\n1.0\n1.5\n2.0\n"},
+        ProgramCase{"string and numeric built-ins",
+                    "say substr('abcdef', 2, 3) words('now is the time') d2x(255) x2d('FF'),\n"
+                    "  max(1, 7, 3) copies('ab', 3) translate('abc') datatype('12', 'W')\n",
+                    "bcd 4 FF 255 7 ababab ABC 1\n"},
         ProgramCase{"a compound dropped after its stem was assigned is uninitialised",
                     "s. = 0; s.2 = 2; drop s.1 s.2; say s.1 s.2 s.3\ns.1 = 'one'; say s.1\n"
                     "s. = 'new'; say s.1 s.2\n",
@@ -226,20 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                   error(41, 1, "Bad arithmetic conversion",
                         "Non-numeric value (\"b\") used with prefix operator \"-\""),
                   41},
-        ErrorCase{"arithmetic on a number that is not whole", "say 1.5 + 1\n",
-                  error(41, 1, "Bad arithmetic conversion",
-                        "Value \"1.5\" to left of arithmetic operation \"+\" is not a whole number "
-                        "of at most 9 digits, and arithmetic on other numbers is outside the "
-                        "subset of REXX that ombrix runs (see docs/ombrix.md)"),
-                  41},
         ErrorCase{"division by zero", "say 1/0\n",
                   error(42, 1, "Arithmetic overflow/underflow",
                         "Arithmetic overflow; divisor must not be zero"),
-                  42},
-        ErrorCase{"result beyond nine digits", "say 999999999 + 1\n",
-                  error(42, 1, "Arithmetic overflow/underflow",
-                        "Result 1000000000 has more than 9 digits, and exponential notation is "
-                        "outside the subset of REXX that ombrix runs (see docs/ombrix.md)"),
                   42},
         ErrorCase{"unmatched quote", "say 'abc\n",
                   error(6, 1, "Unmatched \"/*\" or quote", "Unmatched single quote (')"), 6},
@@ -304,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SIGNAL", "say 1\nsignal done\n", outside(2, "The SIGNAL instruction"), 49, ""},
         ErrorCase{"a command", "'ls -l'\n", outside(1, "A command to the environment"), 49},
         ErrorCase{"a label", "here:\n", outside(1, "A label"), 49},
-        ErrorCase{"power operator", "say 2 ** 3\n", outside(1, "The operator \"**\""), 49},
         ErrorCase{"DO WHILE", "do while 1\nend\n", outside(1, "DO WHILE"), 49},
         ErrorCase{"two minus signs, a line comment to some interpreters", "say 1\nsay --5\n",
                   outside(2, "\"--\" (a line comment to some interpreters)"), 49},

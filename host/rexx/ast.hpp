@@ -91,7 +91,7 @@ inline constexpr OperatorInfo operator_table[] = {
     {Operator::divide, "/", 6, true},
     {Operator::integer_divide, "%", 6, true},
     {Operator::remainder, "//", 6, true},
-    {Operator::power, "**", 7, false},
+    {Operator::power, "**", 7, true},
     {Operator::not_, "\\", 0, true},
     {Operator::minus, "-", 0, true},
     {Operator::plus, "+", 0, true},

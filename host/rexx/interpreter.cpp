@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "error.hpp"
+#include "functions.hpp"
 #include "numbers.hpp"
 #include "text.hpp"
 
@@ -86,30 +87,10 @@ std::optional<long long> plain_whole(std::string_view text) {
   return whole_value(text);
 }
 
-long long whole_operand(const std::string &value, const std::string &where, int line) {
-  if (auto whole = whole_value(value)) return *whole;
-  if (is_number(value)) {
-    throw RexxError(41, line,
-                    "Value " + quoted(value) + " " + where +
-                        " is not a whole number of at most 9 digits, and " +
-                        outside_subset("arithmetic on other numbers"));
-  }
-  throw RexxError(41, line, "Non-numeric value (" + quoted(value) + ") " + where);
-}
-
 std::string whole_text(long long value) {
   char digits[24];  // any long long
   const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
   return std::string(digits, end);
-}
-
-std::string within_digits(long long result, int line) {
-  if (result > largest_whole || result < -largest_whole) {
-    throw RexxError(42, line,
-                    "Result " + std::to_string(result) + " has more than 9 digits, and " +
-                        outside_subset("exponential notation"));
-  }
-  return whole_text(result);
 }
 
 bool is_whole_arithmetic(const Expression &expression) {
@@ -129,35 +110,33 @@ bool is_whole_arithmetic(const Expression &expression) {
   }
 }
 
-std::string arithmetic(Operator op, const std::string &a, const std::string &b, int line) {
-  // The message is only made when it is needed: this runs for every operation.
-  const auto operand = [&](const std::string &value, const char *side) {
-    if (auto whole = plain_whole(value)) return *whole;
-    return whole_operand(
-        value, std::string("to ") + side + " of arithmetic operation " + quoted(info(op).spelling),
-        line);
-  };
-  const long long x = operand(a, "left");
-  const long long y = operand(b, "right");
+Arithmetic arithmetic_of(Operator op) {
   switch (op) {
     case Operator::add:
-      return within_digits(x + y, line);
+      return Arithmetic::add;
     case Operator::subtract:
-      return within_digits(x - y, line);
+      return Arithmetic::subtract;
     case Operator::multiply:
-      return within_digits(x * y, line);
-    default:
-      break;
-  }
-  if (y == 0) throw RexxError(42, line, "Arithmetic overflow; divisor must not be zero");
-  switch (op) {
+      return Arithmetic::multiply;
     case Operator::divide:
-      return divide(x, y);
+      return Arithmetic::divide;
     case Operator::integer_divide:
-      return within_digits(x / y, line);
-    default:  // remainder, which takes the dividend's sign
-      return within_digits(x % y, line);
+      return Arithmetic::integer_divide;
+    case Operator::remainder:
+      return Arithmetic::remainder;
+    default:  // power; the parser lets no other arithmetic through
+      return Arithmetic::power;
   }
+}
+
+// A value the DO instruction computes with: a number.
+const std::string &loop_number(const std::string &value, const char *what, int line) {
+  if (!is_number(value)) {
+    throw RexxError(41, line,
+                    "Non-numeric value (" + quoted(value) + ") in the " + std::string(what) +
+                        " of the DO instruction");
+  }
+  return value;
 }
 
 std::string c2x(const std::string &text) {
@@ -213,7 +192,7 @@ std::string arg(const BuiltinCall &call) {
     }
     return argument ? "1" : "0";
   }
-  const auto n = whole_value(*arguments[0]);
+  const auto n = whole_number(*arguments[0]);
   if (!n || *n < 1) {
     throw RexxError(
         40, call.line,
@@ -250,21 +229,32 @@ const Builtin *find_builtin(std::string_view name) {
   return nullptr;
 }
 
+// The built-ins that need nothing but their arguments.
+const FunctionRow *find_function(std::string_view name) {
+  for (const auto &table : {string_functions(), number_functions()}) {
+    for (const FunctionRow &row : table) {
+      if (row.name == name) return &row;
+    }
+  }
+  return nullptr;
+}
+
 // Checked before the arguments are evaluated: a call that is wrong costs no memory.
-void check_argument_count(const Builtin &row, const std::vector<ExpressionPtr> &arguments,
+void check_argument_count(std::string_view function, std::size_t min_arguments,
+                          std::size_t max_arguments, const std::vector<ExpressionPtr> &arguments,
                           int line) {
-  const std::string name(row.name);
-  if (arguments.size() < row.min_arguments) {
+  const std::string name(function);
+  if (arguments.size() < min_arguments) {
     throw RexxError(40, line,
                     "Not enough arguments in invocation of " + name + "; minimum expected is " +
-                        std::to_string(row.min_arguments));
+                        std::to_string(min_arguments));
   }
-  if (arguments.size() > row.max_arguments) {
+  if (arguments.size() > max_arguments) {
     throw RexxError(40, line,
                     "Too many arguments in invocation of " + name + "; maximum expected is " +
-                        std::to_string(row.max_arguments));
+                        std::to_string(max_arguments));
   }
-  for (std::size_t i = 0; i < row.min_arguments; ++i) {
+  for (std::size_t i = 0; i < min_arguments; ++i) {
     if (!arguments[i]) {
       throw RexxError(40, line,
                       "Missing argument in invocation of " + name + "; argument " +
@@ -570,7 +560,7 @@ void Interpreter::do_group(const Instruction &instruction) {
       return;
     case Instruction::Loop::repeat: {
       const std::string count = evaluate(*instruction.expression);
-      const auto times = whole_value(count);
+      const auto times = whole_number(count);
       if (!times || *times < 0) {
         throw RexxError(26, instruction.line,
                         "Repetitor in DO instruction must be zero or a positive whole number; "
@@ -591,19 +581,14 @@ void Interpreter::do_group(const Instruction &instruction) {
 
 void Interpreter::controlled_loop(const Instruction &instruction) {
   const int line = instruction.line;
-  auto whole = [&](const std::string &value, const char *what) {
-    if (auto fast = plain_whole(value)) return *fast;
-    return whole_operand(value, std::string("in the ") + what + " of the DO instruction", line);
-  };
-  const long long start = whole(evaluate(*instruction.expression), "start value");
-  const bool has_limit = instruction.to != nullptr;
-  long long limit = 0;
-  long long step = 1;
+  const std::string start = loop_number(evaluate(*instruction.expression), "start value", line);
+  std::optional<std::string> limit;
+  std::string step = "1";
   auto evaluate_to = [&] {
-    if (has_limit) limit = whole(evaluate(*instruction.to), "TO value");
+    if (instruction.to) limit = loop_number(evaluate(*instruction.to), "TO value", line);
   };
   auto evaluate_by = [&] {
-    if (instruction.by) step = whole(evaluate(*instruction.by), "BY value");
+    if (instruction.by) step = loop_number(evaluate(*instruction.by), "BY value", line);
   };
   if (instruction.by_before_to) {
     evaluate_by();
@@ -612,22 +597,46 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
     evaluate_to();
     evaluate_by();
   }
-  // The control variable is read back each time, as the loop's body may change it.
+  const bool descending = compare_numbers(step, "0") < 0;
+  // Whole numbers of nine digits are counted without strings; any other number, or a
+  // count that grows past nine digits, the way arithmetic does it.
+  const std::optional<long long> whole_limit = limit ? plain_whole(*limit) : std::nullopt;
+  const long long limit_value = whole_limit.value_or(0);
+  const std::optional<long long> whole_step = plain_whole(step);
   std::string scratch;
-  auto control_value = [&] {
-    if (auto known = whole_of(instruction.target)) return *known;
-    return whole(value_of(instruction.target, scratch), "control variable");
+  auto past_limit = [&] {
+    if (!limit) return false;
+    const auto current = whole_of(instruction.target);
+    if (current && whole_limit) return descending ? *current < limit_value : *current > limit_value;
+    const std::string &value =
+        loop_number(value_of(instruction.target, scratch), "control variable", line);
+    const int order = compare_numbers(value, *limit);
+    return descending ? order < 0 : order > 0;
   };
-  auto set_control = [&](long long value) {
-    assign(instruction.target, within_digits(value, line), line, value);
+  auto step_control = [&] {
+    const auto current = whole_of(instruction.target);
+    if (current && whole_step) {
+      const long long next = *current + *whole_step;
+      if (next <= largest_whole && next >= -largest_whole) {
+        assign(instruction.target, whole_text(next), line, next);
+        return;
+      }
+    }
+    assign(instruction.target,
+           arithmetic(Arithmetic::add, value_of(instruction.target, scratch), step, line), line);
   };
-  set_control(start);
+  // The start value as arithmetic gives it, "007" as 7.
+  if (const auto whole_start = plain_whole(start)) {
+    assign(instruction.target, whole_text(*whole_start), line, whole_start);
+  } else {
+    assign(instruction.target, arithmetic(Arithmetic::add, start, "0", line), line);
+  }
+  // The control variable is read back each time, as the loop's body may change it.
   for (bool first = true;; first = false) {
     if (!first) count_clause(line);
-    const long long current = control_value();
-    if (has_limit && (step >= 0 ? current > limit : current < limit)) return;
+    if (past_limit()) return;
     execute(instruction.body);
-    set_control(control_value() + step);
+    step_control();
   }
 }
 
@@ -649,7 +658,7 @@ void Interpreter::if_then(const Instruction &instruction) {
 void Interpreter::exit_program(const Instruction &instruction) {
   if (!instruction.expression) throw Exit{0};
   const std::string value = evaluate(*instruction.expression);
-  const auto code = whole_value(value);
+  const auto code = whole_number(value);
   if (!code) {
     throw RexxError(
         26, instruction.line,
@@ -741,10 +750,7 @@ std::string Interpreter::prefix(const Expression &expression) {
     }
     return operand_value == "1" ? "0" : "1";
   }
-  const long long value = whole_operand(
-      operand_value, "used with prefix operator " + quoted(info(expression.op).spelling),
-      expression.line);
-  return std::to_string(expression.op == Operator::minus ? -value : value);
+  return prefix_arithmetic(expression.op == Operator::minus, operand_value, expression.line);
 }
 
 std::string Interpreter::binary(const Expression &expression) {
@@ -798,7 +804,8 @@ std::string Interpreter::binary(const Expression &expression) {
     case Operator::divide:
     case Operator::integer_divide:
     case Operator::remainder:
-      return arithmetic(op, *left, right, line);
+    case Operator::power:
+      return arithmetic(arithmetic_of(op), *left, right, line);
     default:
       return logical(compare(op, *left, right));
   }
@@ -808,7 +815,14 @@ std::optional<std::string> Interpreter::invoke(
     const std::string &name, const std::vector<ExpressionPtr> &argument_expressions, int line) {
   // A quoted name keeps its case, so it only meets a built-in spelled in capitals.
   const Builtin *row = find_builtin(name);
-  if (row != nullptr) check_argument_count(*row, argument_expressions, line);
+  const FunctionRow *function = row == nullptr ? find_function(name) : nullptr;
+  if (row != nullptr) {
+    check_argument_count(row->name, row->min_arguments, row->max_arguments, argument_expressions,
+                         line);
+  } else if (function != nullptr) {
+    check_argument_count(function->name, function->min_arguments, function->max_arguments,
+                         argument_expressions, line);
+  }
   Arguments arguments;
   arguments.reserve(argument_expressions.size());
   std::size_t argument_bytes = 0;
@@ -828,8 +842,9 @@ std::optional<std::string> Interpreter::invoke(
     }
   }
   charge(argument_bytes);
-  if (row != nullptr) {
-    std::string value = row->handler({host_, argument_, arguments, line});
+  if (row != nullptr || function != nullptr) {
+    std::string value = row != nullptr ? row->handler({host_, argument_, arguments, line})
+                                       : function->handler(arguments, line);
     check_length(value.size(), line);
     charge(value.size());
     return value;

@@ -275,7 +275,7 @@ Decimal sum(Decimal a, Decimal b) {
     result.coefficient = order > 0 ? subtract_coefficients(x, y) : subtract_coefficients(y, x);
     result.negative = order > 0 ? a.negative : b.negative;
   }
-  round_below(result, std::max(top, result.top()) - digits + 1);
+  // Rounded to nine significant digits of its own: 1E9 - 999999999 is 1.
   round_to(result, precision);
   return result;
 }
