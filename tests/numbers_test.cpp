@@ -462,7 +462,7 @@ TEST(FastPath, IsExactForWholeResults) {
   EXPECT_EQ(ombrix::rexx::arithmetic(remainder, "-7", "2", line), "-1");
   EXPECT_EQ(ombrix::rexx::arithmetic(power, "3", "18", line), "387420489");
   EXPECT_EQ(ombrix::rexx::arithmetic(power, "-3", "3", line), "-27");
-  EXPECT_EQ(ombrix::rexx::divide(100000000, 7), "14285714.3");
+  EXPECT_EQ(ombrix::rexx::arithmetic(divide, "100000000", "7", line), "14285714.3");
 }
 
 struct FunctionCase {

@@ -636,10 +636,6 @@ std::string prefix_arithmetic(bool minus, std::string_view operand, int line) {
   return result_text(*number, "0", minus ? "-" : "+", operand, line);
 }
 
-std::string divide(long long a, long long b) {
-  return arithmetic(Arithmetic::divide, integer_text(a), integer_text(b), 0);
-}
-
 int compare_numbers(std::string_view a, std::string_view b) {
   if (const auto x = whole_value(a)) {
     if (const auto y = whole_value(b)) return (*x > *y) - (*x < *y);

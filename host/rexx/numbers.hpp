@@ -32,9 +32,6 @@ std::string arithmetic(Arithmetic op, std::string_view left, std::string_view ri
 // Prefix - or + : 0 - operand or 0 + operand.
 std::string prefix_arithmetic(bool minus, std::string_view operand, int line);
 
-// a / b as the operator gives it, for whole numbers; b is not zero.
-std::string divide(long long a, long long b);
-
 // Compares two REXX numbers (is_number holds for both) as NUMERIC DIGITS 9 does, by the sign
 // of a - b: -1, 0 or 1.
 int compare_numbers(std::string_view a, std::string_view b);
