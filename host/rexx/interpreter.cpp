@@ -16,6 +16,10 @@ namespace ombrix::rexx {
 
 namespace {
 
+// What an operation costs against the work limit besides its operands' bytes, so that
+// many operations on short strings are bounded as much as a few on long ones.
+constexpr std::size_t operation_cost = 32;
+
 std::string quoted(std::string_view text) {
   std::string result = "\"";
   result += text;
@@ -460,6 +464,7 @@ std::optional<long long> Interpreter::whole_of(const Expression &expression) {
       break;
   }
   if (!is_whole_arithmetic(expression)) return std::nullopt;
+  charge(operation_cost);
   const auto left = whole_of(*expression.operands[0]);
   if (!left) return std::nullopt;
   const auto right = whole_of(*expression.operands[1]);
@@ -740,7 +745,7 @@ std::string Interpreter::evaluate(const Expression &expression) {
 std::string Interpreter::prefix(const Expression &expression) {
   std::string scratch;
   const std::string &operand_value = operand(*expression.operands[0], scratch);
-  charge(operand_value.size());
+  charge(operand_value.size() + operation_cost);
   if (expression.op == Operator::not_) {
     if (!is_logical(operand_value)) {
       throw RexxError(34, expression.line,
@@ -767,7 +772,7 @@ std::string Interpreter::binary(const Expression &expression) {
   const int line = expression.line;
   const Operator op = expression.op;
   // Every operator reads both operands through: it copies, compares or converts them.
-  charge(left->size() + right.size());
+  charge(left->size() + right.size() + operation_cost);
   switch (op) {
     case Operator::concatenate:
     case Operator::abut:

@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   limits.string_length = 64 * 1024;
   limits.variables = 1'000;
   limits.variable_bytes = 16 * 1024 * 1024;
-  // Enough for any loop of the seeds, little enough that every input ends well within a second.
-  limits.work = 64 * 1024 * 1024;
+  // Enough for the demo and the conformance program, little enough that every input ends
+  // well within a second under the sanitizers.
+  limits.work = 4 * 1024 * 1024;
   try {
     const ombrix::rexx::Program program =
         ombrix::rexx::parse(std::string_view(reinterpret_cast<const char *>(data), size), limits);
