@@ -121,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "do i = 999999998 to 999999999; say i; end; say i\n"
                     "do x = 0.5 to 2 by 0.5; say x; end\n",
                     "999999998\n999999999\n1.00000000E+9\n0.5\n1.0\n1.5\n2.0\n"},
+        ProgramCase{"SYMBOL tells variables, literals and bad symbols apart, after substitution",
+                    "a = 1; s.3 = 'x'; i = 3\n"
+                    "say symbol('a') symbol('B') symbol('s.i') symbol('s.4') symbol('s.')"
+                    " symbol('1a') symbol('a b') symbol('')\n"
+                    "drop a; say symbol('a')\n",
+                    "VAR LIT VAR LIT LIT LIT BAD BAD\nLIT\n"},
         ProgramCase{"string and numeric built-ins",
                     "say substr('abcdef', 2, 3) words('now is the time') d2x(255) x2d('FF'),\n"
                     "  max(1, 7, 3) copies('ab', 3) translate('abc') datatype('12', 'W')\n",

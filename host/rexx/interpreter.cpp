@@ -2,6 +2,7 @@
 // operand, left to right), built-in functions first and then the host's registered ones.
 #include "interpreter.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -160,6 +161,7 @@ using Arguments = std::vector<std::optional<std::string>>;
 // and the program's surroundings.
 struct BuiltinCall {
   Host &host;
+  VariablePool &variables;
   const std::optional<std::string> &program_argument;
   const Arguments &arguments;
   int line;
@@ -176,6 +178,37 @@ std::string rxfuncdrop(const BuiltinCall &call) {
 
 std::string rxfuncquery(const BuiltinCall &call) {
   return call.host.is_registered(*call.arguments[0]) ? "0" : "1";
+}
+
+// BAD for what is no symbol, VAR for a variable that has a value (a compound after its
+// tail's substitution), LIT for any other symbol.
+std::string symbol_function(const BuiltinCall &call) {
+  const std::string name = upper_cased(*call.arguments[0]);
+  const auto is_symbol_character = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '!' || c == '?' ||
+           c == '_';
+  };
+  if (name.empty() || !std::all_of(name.begin(), name.end(), is_symbol_character)) return "BAD";
+  if ((name.front() >= '0' && name.front() <= '9') || name.front() == '.') return "LIT";
+  const VariablePool &pool = call.variables;
+  const auto dot = name.find('.');
+  if (dot == std::string::npos) return pool.find(name) != nullptr ? "VAR" : "LIT";
+  const std::string stem = name.substr(0, dot + 1);
+  if (dot + 1 == name.size()) return pool.stem_value(stem) != nullptr ? "VAR" : "LIT";
+  // Each tail that is a simple symbol with a value stands for that value.
+  std::string derived = stem;
+  std::string_view tails = std::string_view(name).substr(dot + 1);
+  for (bool first = true;; first = false) {
+    const auto next = tails.find('.');
+    const std::string tail(tails.substr(0, next));
+    if (!first) derived += '.';
+    const bool constant = tail.empty() || (tail.front() >= '0' && tail.front() <= '9');
+    const std::string *value = constant ? nullptr : pool.find(tail);
+    derived += value != nullptr ? *value : tail;
+    if (next == std::string_view::npos) break;
+    tails.remove_prefix(next + 1);
+  }
+  return pool.compound_value(derived, stem) != nullptr ? "VAR" : "LIT";
 }
 
 std::string length(const BuiltinCall &call) {
@@ -224,6 +257,7 @@ constexpr Builtin builtins[] = {
     {"RXFUNCADD", 3, 3, rxfuncadd},     {"RXFUNCDROP", 1, 1, rxfuncdrop},
     {"RXFUNCQUERY", 1, 1, rxfuncquery}, {"LENGTH", 1, 1, length},
     {"C2X", 1, 1, c2x_function},        {"ARG", 0, 2, arg},
+    {"SYMBOL", 1, 1, symbol_function},
 };
 
 const Builtin *find_builtin(std::string_view name) {
@@ -848,8 +882,9 @@ std::optional<std::string> Interpreter::invoke(
   }
   charge(argument_bytes);
   if (row != nullptr || function != nullptr) {
-    std::string value = row != nullptr ? row->handler({host_, argument_, arguments, line})
-                                       : function->handler(arguments, line);
+    std::string value = row != nullptr
+                            ? row->handler({host_, variables_, argument_, arguments, line})
+                            : function->handler(arguments, line);
     check_length(value.size(), line);
     charge(value.size());
     return value;

@@ -110,10 +110,11 @@ int hex_digit_value(char c) {
   return -1;
 }
 
-// The digits of a hexadecimal string without its blanks, or none when it is not one. Blanks
-// may separate groups of digits but not lead or trail, and every group after the first holds
-// whole bytes.
-std::optional<std::string> hex_digits(std::string_view text) {
+// The digits of a hexadecimal or binary string without its blanks, or none when it is not
+// one. Blanks may separate groups of digits but not lead or trail, and every group after the
+// first holds whole bytes (two hexadecimal digits) or whole nibbles (four binary ones).
+std::optional<std::string> packed_digits(std::string_view text, std::size_t whole,
+                                         bool (*is_digit)(char)) {
   if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return std::nullopt;
   std::string result;
   std::size_t group = 0;
@@ -121,16 +122,24 @@ std::optional<std::string> hex_digits(std::string_view text) {
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == ' ') {
       if (group == 0 && i < text.size()) continue;  // more blanks between the same groups
-      if (!first_group && group % 2 != 0) return std::nullopt;
+      if (!first_group && group % whole != 0) return std::nullopt;
       first_group = false;
       group = 0;
       continue;
     }
-    if (hex_digit_value(text[i]) < 0) return std::nullopt;
+    if (!is_digit(text[i])) return std::nullopt;
     result += text[i];
     ++group;
   }
   return result;
+}
+
+std::optional<std::string> hex_digits(std::string_view text) {
+  return packed_digits(text, 2, [](char c) { return hex_digit_value(c) >= 0; });
+}
+
+std::optional<std::string> binary_digits(std::string_view text) {
+  return packed_digits(text, 4, [](char c) { return c == '0' || c == '1'; });
 }
 
 bool is_binary_string(std::string_view text) {
@@ -356,15 +365,59 @@ std::string number_datatype(FunctionArguments arguments, int line) {
       "DATATYPE argument 2, option must start with one of \"ABLMNSUWX\"; found " + quoted(type));
 }
 
+std::string hexadecimal_argument(std::string_view function, FunctionArguments arguments, int line) {
+  auto digits = hex_digits(*arguments[0]);
+  if (!digits) bad_argument(function, 1, "a hexadecimal string", *arguments[0], line);
+  return *digits;
+}
+
+// Characters from hexadecimal digits, a leading 0 supplied for an odd count.
+std::string number_x2c(FunctionArguments arguments, int line) {
+  std::string digits = hexadecimal_argument("X2C", arguments, line);
+  if (digits.size() % 2 != 0) digits.insert(digits.begin(), '0');
+  std::string result;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    result += static_cast<char>(hex_digit_value(digits[i]) * 16 + hex_digit_value(digits[i + 1]));
+  }
+  return result;
+}
+
+// Four binary digits for each hexadecimal one.
+std::string number_x2b(FunctionArguments arguments, int line) {
+  const std::string digits = hexadecimal_argument("X2B", arguments, line);
+  if (digits.size() > longest_result / 4) result_too_long(4 * digits.size(), line);
+  std::string result;
+  for (char digit : digits) {
+    const int value = hex_digit_value(digit);
+    for (int bit = 3; bit >= 0; --bit) result += (value >> bit & 1) != 0 ? '1' : '0';
+  }
+  return result;
+}
+
+// A hexadecimal digit for each four binary digits, leading zeros supplied to make fours.
+std::string number_b2x(FunctionArguments arguments, int line) {
+  auto digits = binary_digits(*arguments[0]);
+  if (!digits) bad_argument("B2X", 1, "a binary string", *arguments[0], line);
+  digits->insert(0, (4 - digits->size() % 4) % 4, '0');
+  std::string result;
+  for (std::size_t i = 0; i < digits->size(); i += 4) {
+    int value = 0;
+    for (std::size_t bit = 0; bit < 4; ++bit) value = value * 2 + ((*digits)[i + bit] - '0');
+    result += "0123456789ABCDEF"[value];
+  }
+  return result;
+}
+
 // MAX and MIN take any number of arguments.
 constexpr std::size_t any_number = std::numeric_limits<std::size_t>::max();
 
 constexpr FunctionRow number_rows[] = {
-    {"ABS", 1, 1, number_abs},           {"C2D", 1, 2, number_c2d},
-    {"D2C", 1, 2, number_d2c},           {"D2X", 1, 2, number_d2x},
-    {"DATATYPE", 1, 2, number_datatype}, {"MAX", 1, any_number, number_max},
-    {"MIN", 1, any_number, number_min},  {"SIGN", 1, 1, number_sign},
-    {"X2D", 1, 2, number_x2d},
+    {"ABS", 1, 1, number_abs},          {"B2X", 1, 1, number_b2x},
+    {"C2D", 1, 2, number_c2d},          {"D2C", 1, 2, number_d2c},
+    {"D2X", 1, 2, number_d2x},          {"DATATYPE", 1, 2, number_datatype},
+    {"MAX", 1, any_number, number_max}, {"MIN", 1, any_number, number_min},
+    {"SIGN", 1, 1, number_sign},        {"X2B", 1, 1, number_x2b},
+    {"X2C", 1, 1, number_x2c},          {"X2D", 1, 2, number_x2d},
 };
 
 }  // namespace
