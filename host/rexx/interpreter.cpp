@@ -77,21 +77,6 @@ bool compare(Operator op, const std::string &a, const std::string &b) {
   }
 }
 
-// The common case of a whole number, plain digits with an optional minus sign, read
-// directly; anything else goes the long way.
-std::optional<long long> plain_whole(std::string_view text) {
-  if (!text.empty() && text.size() <= 10 && text.front() != '+') {
-    int value = 0;  // nine digits fit
-    const char *end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value);
-    if (failure == std::errc() && stop == end && value >= -largest_whole &&
-        value <= largest_whole) {
-      return value;
-    }
-  }
-  return whole_value(text);
-}
-
 std::string whole_text(long long value) {
   char digits[24];  // any long long
   const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
@@ -467,7 +452,7 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
       const VariablePool::Stem &stem = *stems_[symbol.slot];
       variable = compound_place(symbol, name_, false);
       if ((variable == nullptr || (!variable->exists && !variable->dropped)) && stem.value) {
-        return plain_whole(*stem.value);
+        return whole_value(*stem.value);
       }
       break;
     }
@@ -475,7 +460,7 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
       return std::nullopt;
   }
   if (variable == nullptr || !variable->exists) return std::nullopt;
-  if (!variable->whole) variable->whole = plain_whole(variable->value);
+  if (!variable->whole) variable->whole = whole_value(variable->value);
   return variable->whole;
 }
 
@@ -639,9 +624,9 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
   const bool descending = compare_numbers(step, "0") < 0;
   // Whole numbers of nine digits are counted without strings; any other number, or a
   // count that grows past nine digits, the way arithmetic does it.
-  const std::optional<long long> whole_limit = limit ? plain_whole(*limit) : std::nullopt;
+  const std::optional<long long> whole_limit = limit ? whole_value(*limit) : std::nullopt;
   const long long limit_value = whole_limit.value_or(0);
-  const std::optional<long long> whole_step = plain_whole(step);
+  const std::optional<long long> whole_step = whole_value(step);
   std::string scratch;
   auto past_limit = [&] {
     if (!limit) return false;
@@ -665,7 +650,7 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
            arithmetic(Arithmetic::add, value_of(instruction.target, scratch), step, line), line);
   };
   // The start value as arithmetic gives it, "007" as 7.
-  if (const auto whole_start = plain_whole(start)) {
+  if (const auto whole_start = whole_value(start)) {
     assign(instruction.target, whole_text(*whole_start), line, whole_start);
   } else {
     assign(instruction.target, arithmetic(Arithmetic::add, start, "0", line), line);

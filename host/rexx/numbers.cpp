@@ -581,6 +581,17 @@ bool is_number(std::string_view text) {
 }
 
 std::optional<long long> whole_value(std::string_view text) {
+  // The common case, plain digits with an optional minus sign, read directly: loops and
+  // compound tails ask this of every value.
+  if (!text.empty() && text.size() <= 10 && text.front() != '+') {
+    int value = 0;  // nine digits fit
+    const char *end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure == std::errc() && stop == end && value >= -largest_whole &&
+        value <= largest_whole) {
+      return value;
+    }
+  }
   text = without_blanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {

@@ -130,19 +130,13 @@ typedef char ombrix_check_shvblock[offsetof(SHVBLOCK, shvnext) == 0 &&
                                            sizeof(SHVBLOCK) == 8 * sizeof(void *)
                                        ? 1
                                        : -1];
-/* The figures a host's own declarations have: the classic 32-bit layout, or the 64-bit one
- * of LP64 Linux and 64-bit Windows. */
-typedef char ombrix_check_shvblock_figures[sizeof(void *) == 4
-                                               ? (offsetof(SHVBLOCK, shvnamelen) == 20 &&
-                                                          offsetof(SHVBLOCK, shvret) == 29 &&
-                                                          sizeof(SHVBLOCK) == 32
-                                                      ? 1
-                                                      : -1)
-                                               : (offsetof(SHVBLOCK, shvnamelen) == 40 &&
-                                                          offsetof(SHVBLOCK, shvret) == 57 &&
-                                                          sizeof(SHVBLOCK) == 64
-                                                      ? 1
-                                                      : -1)];
+
+/* The figures a host's own declarations have, given the checks above: the classic 32-bit
+ * layout, or the 64-bit one of LP64 Linux and 64-bit Windows. */
+typedef char ombrix_check_shvblock_size[(sizeof(void *) == 4 && sizeof(SHVBLOCK) == 32) ||
+                                                (sizeof(void *) == 8 && sizeof(SHVBLOCK) == 64)
+                                            ? 1
+                                            : -1];
 
 #ifdef __cplusplus
 }
