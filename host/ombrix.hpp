@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,8 @@ class OMBRIX_API VariablePool {
     std::vector<Variable *> numbered;
   };
 
+  VariablePool();
+
   // By name, as the variable-pool interface names them.
   // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise. Not held to the limits:
   // the program's own assignments are its interpreter's to check.
@@ -87,7 +90,15 @@ class OMBRIX_API VariablePool {
   void assign_stem(Stem &stem, std::string value);
   void drop_stem(Stem &stem);
 
-  // The variables that exist, by name, in order.
+  // A procedure's variables, in place of its caller's until pop_scope. expose_simple and
+  // expose_stem make a name of the caller's the same variable in the new scope; they are
+  // called before the procedure runs. Popping a scope drops the variables of its own.
+  void push_scope();
+  void pop_scope();
+  void expose_simple(std::string_view name);
+  void expose_stem(std::string_view stem);
+
+  // The variables of the current scope that exist, by name, in order.
   std::map<std::string, std::string, std::less<>> variables() const;
   std::size_t count() const { return count_; }
   // What the names and values take together, in bytes.
@@ -103,8 +114,21 @@ class OMBRIX_API VariablePool {
   bool fits_limits(std::string_view name, std::string_view value, const std::string *old_value,
                    bool is_new) const;
 
-  Places simple_;
-  std::unordered_map<std::string, Stem, Hash, std::equal_to<>> stems_;
+  struct Scope {
+    Places simple;
+    std::unordered_map<std::string, Stem, Hash, std::equal_to<>> stems;
+    // The caller's places of the names a procedure exposes.
+    std::unordered_map<std::string, Variable *, Hash, std::equal_to<>> exposed;
+    std::unordered_map<std::string, Stem *, Hash, std::equal_to<>> exposed_stems;
+  };
+  Scope &scope() { return *scopes_.back(); }
+  const Scope &scope() const { return *scopes_.back(); }
+  static Variable &place_in(Scope &scope, std::string_view name);
+  static Stem &stem_in(Scope &scope, std::string_view stem);
+  const Stem *find_stem(std::string_view stem) const;
+
+  // The program's own variables first; each active procedure's above them.
+  std::vector<std::unique_ptr<Scope>> scopes_;
   std::optional<std::vector<std::string>> walk_;  // the names still to return, last first
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;

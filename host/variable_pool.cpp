@@ -14,29 +14,71 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot + 1);
 }
 
-VariablePool::Variable &place_in(VariablePool::Places &places, std::string_view name) {
-  auto found = places.find(name);
-  if (found == places.end()) {
-    found = places.emplace(std::string(name), VariablePool::Variable{}).first;
+}  // namespace
+
+VariablePool::VariablePool() {
+  scopes_.push_back(std::make_unique<Scope>());
+}
+
+VariablePool::Variable &VariablePool::place_in(Scope &scope, std::string_view name) {
+  if (auto exposed = scope.exposed.find(name); exposed != scope.exposed.end()) {
+    return *exposed->second;
+  }
+  auto found = scope.simple.find(name);
+  if (found == scope.simple.end()) {
+    found = scope.simple.emplace(std::string(name), Variable{}).first;
     found->second.name_size = name.size();
   }
   return found->second;
 }
 
-}  // namespace
-
-VariablePool::Variable &VariablePool::simple_place(std::string_view name) {
-  return place_in(simple_, name);
-}
-
-VariablePool::Stem &VariablePool::stem_place(std::string_view stem) {
-  auto found = stems_.find(stem);
-  if (found == stems_.end()) found = stems_.emplace(std::string(stem), Stem{}).first;
+VariablePool::Stem &VariablePool::stem_in(Scope &scope, std::string_view stem) {
+  if (auto exposed = scope.exposed_stems.find(stem); exposed != scope.exposed_stems.end()) {
+    return *exposed->second;
+  }
+  auto found = scope.stems.find(stem);
+  if (found == scope.stems.end()) found = scope.stems.emplace(std::string(stem), Stem{}).first;
   return found->second;
 }
 
+VariablePool::Variable &VariablePool::simple_place(std::string_view name) {
+  return place_in(scope(), name);
+}
+
+VariablePool::Stem &VariablePool::stem_place(std::string_view stem) {
+  return stem_in(scope(), stem);
+}
+
 VariablePool::Variable &VariablePool::compound_place(Stem &stem, std::string_view name) {
-  return place_in(stem.compounds, name);
+  auto found = stem.compounds.find(name);
+  if (found == stem.compounds.end()) {
+    found = stem.compounds.emplace(std::string(name), Variable{}).first;
+    found->second.name_size = name.size();
+  }
+  return found->second;
+}
+
+void VariablePool::push_scope() {
+  scopes_.push_back(std::make_unique<Scope>());
+  walk_.reset();
+}
+
+void VariablePool::pop_scope() {
+  Scope &own = scope();
+  for (auto &[name, variable] : own.simple) drop(variable);
+  for (auto &[name, stem] : own.stems) drop_stem(stem);
+  scopes_.pop_back();
+  walk_.reset();
+}
+
+void VariablePool::expose_simple(std::string_view name) {
+  Scope &caller = *scopes_[scopes_.size() - 2];
+  scope().exposed.insert_or_assign(std::string(name), &place_in(caller, name));
+}
+
+void VariablePool::expose_stem(std::string_view stem) {
+  Scope &caller = *scopes_[scopes_.size() - 2];
+  scope().exposed_stems.insert_or_assign(std::string(stem), &stem_in(caller, stem));
 }
 
 unsigned char VariablePool::assign(Variable &variable, std::string value,
@@ -101,13 +143,24 @@ void VariablePool::drop_stem(Stem &stem) {
 const VariablePool::Variable *VariablePool::find_variable(std::string_view name) const {
   const std::string_view stem = stem_of(name);
   if (stem.empty()) {
-    auto found = simple_.find(name);
-    return found == simple_.end() ? nullptr : &found->second;
+    if (auto exposed = scope().exposed.find(name); exposed != scope().exposed.end()) {
+      return exposed->second;
+    }
+    auto found = scope().simple.find(name);
+    return found == scope().simple.end() ? nullptr : &found->second;
   }
-  auto found_stem = stems_.find(stem);
-  if (found_stem == stems_.end()) return nullptr;
-  auto found = found_stem->second.compounds.find(name);
-  return found == found_stem->second.compounds.end() ? nullptr : &found->second;
+  const Stem *found_stem = find_stem(stem);
+  if (found_stem == nullptr) return nullptr;
+  auto found = found_stem->compounds.find(name);
+  return found == found_stem->compounds.end() ? nullptr : &found->second;
+}
+
+const VariablePool::Stem *VariablePool::find_stem(std::string_view stem) const {
+  if (auto exposed = scope().exposed_stems.find(stem); exposed != scope().exposed_stems.end()) {
+    return exposed->second;
+  }
+  auto found = scope().stems.find(stem);
+  return found == scope().stems.end() ? nullptr : &found->second;
 }
 
 unsigned char VariablePool::set(std::string_view name, std::string_view value) {
@@ -124,9 +177,9 @@ const std::string *VariablePool::find(std::string_view name) const {
 bool VariablePool::drop(std::string_view name) {
   const std::string_view stem_name = stem_of(name);
   if (stem_name.empty()) {
-    auto found = simple_.find(name);
-    if (found == simple_.end() || !found->second.exists) return false;
-    drop(found->second);
+    auto *variable = const_cast<Variable *>(find_variable(name));
+    if (variable == nullptr || !variable->exists) return false;
+    drop(*variable);
     return true;
   }
   Stem &stem = stem_place(stem_name);
@@ -148,19 +201,18 @@ void VariablePool::set_stem(std::string_view stem, std::string_view value) {
 }
 
 void VariablePool::drop_stem(std::string_view stem) {
-  if (auto found = stems_.find(stem); found != stems_.end()) drop_stem(found->second);
+  if (const Stem *found = find_stem(stem)) drop_stem(*const_cast<Stem *>(found));
 }
 
 const std::string *VariablePool::stem_value(std::string_view stem) const {
-  auto found = stems_.find(stem);
-  return found == stems_.end() || !found->second.value ? nullptr : &*found->second.value;
+  const Stem *found = find_stem(stem);
+  return found == nullptr || !found->value ? nullptr : &*found->value;
 }
 
 const std::string *VariablePool::compound_value(std::string_view name,
                                                 std::string_view stem) const {
-  auto found = stems_.find(stem);
-  if (found == stems_.end()) return nullptr;
-  return compound_value(found->second, name);
+  const Stem *found = find_stem(stem);
+  return found == nullptr ? nullptr : compound_value(*found, name);
 }
 
 void VariablePool::set_limits(std::size_t max_variables, std::size_t max_bytes) {
@@ -190,14 +242,20 @@ unsigned char VariablePool::set_within_limits(std::string_view name, std::string
 
 std::map<std::string, std::string, std::less<>> VariablePool::variables() const {
   std::map<std::string, std::string, std::less<>> existing;
-  for (const auto &[name, variable] : simple_) {
-    if (variable.exists) existing.emplace(name, variable.value);
-  }
-  for (const auto &[stem_name, stem] : stems_) {
+  const auto add_compounds = [&](const Stem &stem) {
     for (const auto &[name, variable] : stem.compounds) {
       if (variable.exists) existing.emplace(name, variable.value);
     }
+  };
+  const Scope &current = scope();
+  for (const auto &[name, variable] : current.simple) {
+    if (variable.exists) existing.emplace(name, variable.value);
   }
+  for (const auto &[name, variable] : current.exposed) {
+    if (variable->exists) existing.emplace(name, variable->value);
+  }
+  for (const auto &[name, stem] : current.stems) add_compounds(stem);
+  for (const auto &[name, stem] : current.exposed_stems) add_compounds(*stem);
   return existing;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,7 @@ struct Expression {
   Operator op = Operator::concatenate;  // prefix and binary
   std::optional<long long> whole;       // a literal's or constant symbol's value as a whole number
   std::string text;                     // literal value, or routine name (a quoted one as written)
+  bool quoted = false;                  // a call whose name is a string, which skips labels
   SymbolRef symbol;                     // for symbol
   std::vector<ExpressionPtr> operands;  // call arguments (null when omitted), or operands
 };
@@ -133,28 +135,82 @@ struct Expression {
 struct Instruction;
 using Block = std::vector<Instruction>;
 
-struct Instruction {
-  enum class Kind { say, assign, call, do_block, if_then, exit, nop, drop };
-  enum class Loop { once, repeat, controlled };
+// One piece of a parsing template.
+struct TemplateItem {
+  enum class Kind {
+    target,    // a variable, or "." to take a word and keep it nowhere
+    literal,   // a string, or "(variable)": its value, searched for
+    absolute,  // "n", "=n" or "=(variable)"
+    forward,   // "+n" or "+(variable)", from where the last pattern matched
+    backward,  // "-n" or "-(variable)"
+  };
   Kind kind;
   int line;
-  ExpressionPtr expression;  // say, assign, exit, if condition, do count or start
-  SymbolRef target;          // assign, do control variable
+  bool placeholder = false;    // target "."
+  bool from_variable = false;  // a pattern's value is the variable's
+  SymbolRef symbol;            // the target, or a pattern's variable
+  std::string text;            // a literal pattern
+  long long position = 0;      // a positional pattern's number
+};
+using Template = std::vector<TemplateItem>;
+
+struct Instruction {
+  enum class Kind {
+    say,
+    assign,
+    call,
+    do_block,
+    if_then,
+    exit,
+    nop,
+    drop,
+    label,
+    return_,
+    procedure,
+    parse,
+    leave,
+    iterate,
+    select,
+  };
+  enum class Loop { once, repeat, forever, controlled };
+  enum class Source { arg, var, value };  // what PARSE parses
+  enum class LoopPart : char { to, by, for_ };
+  Kind kind;
+  int line;
+  // say, assign, exit, return, if and when conditions, do count or start, parse value
+  ExpressionPtr expression;
+  // assign, do control variable, parse var; leave and iterate: the loop named, if any
+  SymbolRef target;
   // An assignment "v = v || ..." whose other operands neither read v nor call a routine:
   // the value is appended to v in place.
   bool appends_to_target = false;
-  std::vector<SymbolRef> names;          // drop
-  std::string routine;                   // call: upper-cased, or as written when quoted
+  std::vector<SymbolRef> names;          // drop, procedure expose; a "(list)" has is_list
+  std::vector<bool> is_list;             // procedure expose, by name
+  std::string routine;                   // call: upper-cased, or as written when quoted; label
+  bool quoted = false;                   // call
   std::vector<ExpressionPtr> arguments;  // call
   Loop loop = Loop::once;
-  ExpressionPtr to, by;       // controlled do; either may be null
-  bool by_before_to = false;  // they are evaluated in the order written
-  Block body;                 // do
+  ExpressionPtr to, by, for_count;  // do; any may be null
+  std::vector<LoopPart> order;      // of to, by and for as written, which is how they are evaluated
+  ExpressionPtr condition;          // do while or until
+  bool until = false;
+  Block body;  // do, otherwise
   std::unique_ptr<Instruction> then_branch, else_branch;
+  std::vector<Instruction> whens;  // select: each with its condition and then_branch
+  bool has_otherwise = false;
+  int end_line = 0;  // select
+  // do: the control variable as written, upper-cased; leave and iterate: the loop's name
+  std::string control;
+  Source source = Source::arg;  // parse
+  bool upper = false;
+  std::vector<Template> templates;
 };
 
 struct Program {
   Block instructions;
+  // Labels at the program's top level, by name: the first instruction's index of each one
+  // written first.
+  std::map<std::string, std::size_t, std::less<>> labels;
   std::vector<std::string> simple_names;  // by slot
   std::vector<std::string> stem_names;    // by slot, each with its "."
 };

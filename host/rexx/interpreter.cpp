@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "error.hpp"
 #include "functions.hpp"
@@ -140,14 +141,14 @@ std::string c2x(const std::string &text) {
   return result;
 }
 
-using Arguments = std::vector<std::optional<std::string>>;
+using Arguments = std::vector<Argument>;
 
 // What a built-in function is given: its arguments, counted and checked against its row,
 // and the program's surroundings.
 struct BuiltinCall {
   Host &host;
   VariablePool &variables;
-  const std::optional<std::string> &program_argument;
+  const Arguments &routine_arguments;  // of the routine that calls it, or of the program
   const Arguments &arguments;
   int line;
 };
@@ -206,13 +207,13 @@ std::string c2x_function(const BuiltinCall &call) {
 
 std::string arg(const BuiltinCall &call) {
   const Arguments &arguments = call.arguments;
-  const std::optional<std::string> &argument = call.program_argument;
+  const Arguments &given = call.routine_arguments;
   if (arguments.empty() || !arguments[0]) {
     if (arguments.size() > 1) {
       throw RexxError(40, call.line,
                       "Missing argument in invocation of ARG; argument 1 is required");
     }
-    return argument ? "1" : "0";
+    return std::to_string(given.size());
   }
   const auto n = whole_number(*arguments[0]);
   if (!n || *n < 1) {
@@ -220,7 +221,10 @@ std::string arg(const BuiltinCall &call) {
         40, call.line,
         "ARG argument 1 must be a positive whole number; found " + quoted(*arguments[0]));
   }
-  const bool exists = *n == 1 && argument.has_value();
+  const Argument *argument = static_cast<std::size_t>(*n) <= given.size()
+                                 ? &given[static_cast<std::size_t>(*n) - 1]
+                                 : nullptr;
+  const bool exists = argument != nullptr && argument->has_value();
   if (arguments.size() == 2 && arguments[1]) {
     const std::string option = upper_cased(arguments[1]->substr(0, 1));
     if (option == "E") return exists ? "1" : "0";
@@ -228,7 +232,40 @@ std::string arg(const BuiltinCall &call) {
     throw RexxError(40, call.line,
                     "ARG argument 2 must be one of \"EO\"; found " + quoted(*arguments[1]));
   }
-  return exists ? *argument : std::string();
+  return exists ? **argument : std::string();
+}
+
+// The variable named, by name as the pool has it: a compound's tail is taken as written.
+// With a new value it is also assigned, and the old one returned.
+std::string value_function(const BuiltinCall &call) {
+  const std::string name = upper_cased(*call.arguments[0]);
+  if (!is_valid_variable_name(name)) {
+    throw RexxError(40, call.line,
+                    "VALUE argument 1 must be a symbol; found " + quoted(*call.arguments[0]));
+  }
+  if (call.arguments.size() == 3) {
+    throw RexxError(49, call.line, outside_subset("VALUE with a variable pool"));
+  }
+  VariablePool &pool = call.variables;
+  const auto dot = name.find('.');
+  const std::string *value = nullptr;
+  if (dot == std::string::npos) {
+    value = pool.find(name);
+  } else if (dot + 1 == name.size()) {
+    value = pool.stem_value(name);
+  } else {
+    value = pool.compound_value(name, std::string_view(name).substr(0, dot + 1));
+  }
+  std::string old = value != nullptr ? *value : name;
+  if (call.arguments.size() == 2 && call.arguments[1]) {
+    const std::string &replacement = *call.arguments[1];
+    if (dot + 1 == name.size()) {
+      pool.set_stem(name, replacement);
+    } else if (pool.set_within_limits(name, replacement) == RXSHV_MEMFL) {
+      throw RexxError(5, call.line, "No room for the variable " + quoted(name));
+    }
+  }
+  return old;
 }
 
 struct Builtin {
@@ -242,7 +279,7 @@ constexpr Builtin builtins[] = {
     {"RXFUNCADD", 3, 3, rxfuncadd},     {"RXFUNCDROP", 1, 1, rxfuncdrop},
     {"RXFUNCQUERY", 1, 1, rxfuncquery}, {"LENGTH", 1, 1, length},
     {"C2X", 1, 1, c2x_function},        {"ARG", 0, 2, arg},
-    {"SYMBOL", 1, 1, symbol_function},
+    {"SYMBOL", 1, 1, symbol_function},  {"VALUE", 1, 3, value_function},
 };
 
 const Builtin *find_builtin(std::string_view name) {
@@ -295,24 +332,49 @@ Interpreter::Interpreter(Host &host, std::optional<std::string> argument, Limits
 }
 
 int Interpreter::run(const Program &program) {
-  simple_.clear();
-  stems_.clear();
-  for (const std::string &name : program.simple_names) {
-    simple_.push_back(&variables_.simple_place(name));
-  }
-  for (const std::string &name : program.stem_names) {
-    stems_.push_back(&variables_.stem_place(name));
-  }
+  program_ = &program;
+  simple_.assign(program.simple_names.size(), nullptr);
+  stems_.assign(program.stem_names.size(), nullptr);
+  Frame main;
+  if (argument_) main.arguments.push_back(argument_);
+  frame_ = &main;
+  stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   try {
-    execute(program.instructions);
+    const Flow flow = execute(program.instructions);
+    // RETURN with no routine active ends the program as EXIT does.
+    if (flow == Flow::return_ && returned_) {
+      const auto code = whole_number(*returned_);
+      if (!code) {
+        throw RexxError(
+            26, line_,
+            "RETURN value must be a whole number of at most 9 digits; found " + quoted(*returned_));
+      }
+      return static_cast<int>(*code & 0xFF);
+    }
   } catch (const Exit &exit) {
     return exit.code;
   }
   return 0;
 }
 
-void Interpreter::execute(const Block &block) {
-  for (const Instruction &instruction : block) execute(instruction);
+VariablePool::Variable *Interpreter::simple_at(std::size_t slot) {
+  VariablePool::Variable *&place = simple_[slot];
+  if (place == nullptr) place = &variables_.simple_place(program_->simple_names[slot]);
+  return place;
+}
+
+VariablePool::Stem *Interpreter::stem_at(std::size_t slot) {
+  VariablePool::Stem *&place = stems_[slot];
+  if (place == nullptr) place = &variables_.stem_place(program_->stem_names[slot]);
+  return place;
+}
+
+Interpreter::Flow Interpreter::execute(const Block &block, std::size_t first) {
+  for (std::size_t i = first; i < block.size(); ++i) {
+    const Flow flow = execute(block[i]);
+    if (flow != Flow::next) return flow;
+  }
+  return Flow::next;
 }
 
 void Interpreter::count_clause(int line) {
@@ -333,14 +395,16 @@ void Interpreter::charge(std::size_t bytes) {
   }
 }
 
-void Interpreter::execute(const Instruction &instruction) {
+Interpreter::Flow Interpreter::execute(const Instruction &instruction) {
+  if (instruction.kind == Instruction::Kind::label) return Flow::next;
   count_clause(instruction.line);
+  const bool starting = std::exchange(frame_->starting, false);
   switch (instruction.kind) {
     case Instruction::Kind::say:
       say(instruction);
       break;
     case Instruction::Kind::assign:
-      if (instruction.appends_to_target && simple_[instruction.target.slot]->exists) {
+      if (instruction.appends_to_target && simple_at(instruction.target.slot)->exists) {
         append_to_target(instruction);
       } else if (const auto whole =
                      instruction.expression && is_whole_arithmetic(*instruction.expression)
@@ -357,19 +421,34 @@ void Interpreter::execute(const Instruction &instruction) {
       call(instruction);
       break;
     case Instruction::Kind::do_block:
-      do_group(instruction);
-      break;
+      return do_group(instruction);
     case Instruction::Kind::if_then:
-      if_then(instruction);
+      if (condition(*instruction.expression, "IF")) return execute(*instruction.then_branch);
+      if (instruction.else_branch) return execute(*instruction.else_branch);
       break;
+    case Instruction::Kind::select:
+      return select(instruction);
     case Instruction::Kind::exit:
       exit_program(instruction);
+    case Instruction::Kind::return_:
+      return return_from_routine(instruction);
+    case Instruction::Kind::procedure:
+      procedure(instruction, starting);
+      break;
+    case Instruction::Kind::leave:
+    case Instruction::Kind::iterate:
+      return leave_or_iterate(instruction);
+    case Instruction::Kind::parse:
+      parse(instruction);
+      break;
     case Instruction::Kind::nop:
+    case Instruction::Kind::label:
       break;
     case Instruction::Kind::drop:
       drop(instruction);
       break;
   }
+  return Flow::next;
 }
 
 void Interpreter::say(const Instruction &instruction) {
@@ -386,11 +465,11 @@ void Interpreter::assign(const SymbolRef &target, std::string value, int line,
                          std::optional<long long> whole) {
   if (target.kind == SymbolRef::Kind::stem) {
     // Assigning to a stem gives every compound of it this value.
-    variables_.assign_stem(*stems_[target.slot], std::move(value));
+    variables_.assign_stem(*stem_at(target.slot), std::move(value));
   } else {
     VariablePool::Variable *variable = target.kind == SymbolRef::Kind::compound
                                            ? compound_place(target, name_, true)
-                                           : simple_[target.slot];
+                                           : simple_at(target.slot);
     if (!variable->exists && variables_.count() >= limits_.variables) {
       throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
     }
@@ -410,7 +489,7 @@ void Interpreter::append_to_target(const Instruction &instruction) {
        link->kind == Expression::Kind::binary; link = link->operands[0].get()) {
     chain.push_back(link);
   }
-  VariablePool::Variable &target = *simple_[instruction.target.slot];
+  VariablePool::Variable &target = *simple_at(instruction.target.slot);
   std::string text;
   for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
     std::string scratch;
@@ -435,7 +514,7 @@ void Interpreter::derived_name(const SymbolRef &symbol, std::string &name) {
   for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
     if (i > 0) name += '.';
     const SymbolRef::Tail &tail = symbol.tails[i];
-    const VariablePool::Variable *variable = tail.is_constant ? nullptr : simple_[tail.slot];
+    const VariablePool::Variable *variable = tail.is_constant ? nullptr : simple_at(tail.slot);
     name += variable != nullptr && variable->exists ? variable->value : tail.text;
   }
   // The name is copied here and hashed where it is looked up.
@@ -446,10 +525,10 @@ std::optional<long long> Interpreter::whole_of(const SymbolRef &symbol) {
   VariablePool::Variable *variable = nullptr;
   switch (symbol.kind) {
     case SymbolRef::Kind::simple:
-      variable = simple_[symbol.slot];
+      variable = simple_at(symbol.slot);
       break;
     case SymbolRef::Kind::compound: {
-      const VariablePool::Stem &stem = *stems_[symbol.slot];
+      const VariablePool::Stem &stem = *stem_at(symbol.slot);
       variable = compound_place(symbol, name_, false);
       if ((variable == nullptr || (!variable->exists && !variable->dropped)) && stem.value) {
         return whole_value(*stem.value);
@@ -516,17 +595,17 @@ const std::string &Interpreter::value_of(const SymbolRef &symbol, std::string &s
     case SymbolRef::Kind::constant:
       return symbol.name;
     case SymbolRef::Kind::simple: {
-      const VariablePool::Variable &variable = *simple_[symbol.slot];
+      const VariablePool::Variable &variable = *simple_at(symbol.slot);
       return variable.exists ? variable.value : symbol.name;
     }
     case SymbolRef::Kind::stem: {
-      const VariablePool::Stem &stem = *stems_[symbol.slot];
+      const VariablePool::Stem &stem = *stem_at(symbol.slot);
       return stem.value ? *stem.value : symbol.name;
     }
     case SymbolRef::Kind::compound:
       break;
   }
-  const VariablePool::Stem &stem = *stems_[symbol.slot];
+  const VariablePool::Stem &stem = *stem_at(symbol.slot);
   scratch.clear();
   const VariablePool::Variable *variable = compound_place(symbol, scratch, false);
   if (variable != nullptr && variable->exists) return variable->value;
@@ -537,12 +616,12 @@ const std::string &Interpreter::value_of(const SymbolRef &symbol, std::string &s
 
 VariablePool::Variable *Interpreter::compound_place(const SymbolRef &symbol, std::string &name,
                                                     bool create) {
-  VariablePool::Stem &stem = *stems_[symbol.slot];
+  VariablePool::Stem &stem = *stem_at(symbol.slot);
   // A tail that holds a small whole number written plainly, as a loop's index does, finds
   // the place by number, as Lua's tables keep an array part.
   std::optional<std::size_t> index;
   if (symbol.tails.size() == 1 && !symbol.tails[0].is_constant) {
-    const VariablePool::Variable &tail = *simple_[symbol.tails[0].slot];
+    const VariablePool::Variable &tail = *simple_at(symbol.tails[0].slot);
     if (tail.exists && tail.whole_written && *tail.whole >= 0) {
       index = static_cast<std::size_t>(*tail.whole);
     }
@@ -567,8 +646,8 @@ VariablePool::Variable *Interpreter::compound_place(const SymbolRef &symbol, std
 }
 
 void Interpreter::call(const Instruction &instruction) {
-  std::optional<std::string> value =
-      invoke(instruction.routine, instruction.arguments, instruction.line);
+  std::optional<std::string> value = invoke(instruction.routine, instruction.quoted,
+                                            instruction.arguments, false, instruction.line);
   if (value) {
     charge(value->size());
     variables_.set("RESULT", *value);
@@ -577,49 +656,72 @@ void Interpreter::call(const Instruction &instruction) {
   }
 }
 
-void Interpreter::do_group(const Instruction &instruction) {
-  switch (instruction.loop) {
-    case Instruction::Loop::once:
-      execute(instruction.body);
-      return;
-    case Instruction::Loop::repeat: {
-      const std::string count = evaluate(*instruction.expression);
-      const auto times = whole_number(count);
-      if (!times || *times < 0) {
-        throw RexxError(26, instruction.line,
-                        "Repetitor in DO instruction must be zero or a positive whole number; "
-                        "found " +
-                            quoted(count));
-      }
-      for (long long i = 0; i < *times; ++i) {
-        if (i > 0) count_clause(instruction.line);
-        execute(instruction.body);
-      }
-      return;
-    }
-    case Instruction::Loop::controlled:
-      controlled_loop(instruction);
-      return;
+namespace {
+
+// A repetitive loop is active, for LEAVE and ITERATE, while it runs.
+class ActiveLoop {
+ public:
+  ActiveLoop(std::vector<const Instruction *> &loops, const Instruction &loop) : loops_(loops) {
+    loops_.push_back(&loop);
   }
+  ~ActiveLoop() { loops_.pop_back(); }
+  ActiveLoop(const ActiveLoop &) = delete;
+  ActiveLoop &operator=(const ActiveLoop &) = delete;
+
+ private:
+  std::vector<const Instruction *> &loops_;
+};
+
+// A count that DO takes: a repetitor or a FOR value.
+long long loop_count(const std::string &value, const char *what, int line) {
+  const auto count = whole_number(value);
+  if (!count || *count < 0) {
+    throw RexxError(26, line,
+                    std::string(what) +
+                        " in DO instruction must be zero or a positive whole number; found " +
+                        quoted(value));
+  }
+  return *count;
 }
 
-void Interpreter::controlled_loop(const Instruction &instruction) {
+}  // namespace
+
+bool Interpreter::loop_goes_on(const Instruction &loop, Flow &flow) const {
+  if (flow == Flow::next) return true;
+  if (flow_loop_ != &loop) return false;
+  const bool iterating = flow == Flow::iterate;
+  if (flow == Flow::iterate || flow == Flow::leave) flow = Flow::next;
+  return iterating;
+}
+
+Interpreter::Flow Interpreter::do_group(const Instruction &instruction) {
+  if (instruction.loop == Instruction::Loop::once) return execute(instruction.body);
   const int line = instruction.line;
-  const std::string start = loop_number(evaluate(*instruction.expression), "start value", line);
+  ActiveLoop active(frame_->loops, instruction);
+  std::optional<long long> count;  // iterations still allowed
   std::optional<std::string> limit;
   std::string step = "1";
-  auto evaluate_to = [&] {
-    if (instruction.to) limit = loop_number(evaluate(*instruction.to), "TO value", line);
-  };
-  auto evaluate_by = [&] {
-    if (instruction.by) step = loop_number(evaluate(*instruction.by), "BY value", line);
-  };
-  if (instruction.by_before_to) {
-    evaluate_by();
-    evaluate_to();
-  } else {
-    evaluate_to();
-    evaluate_by();
+  const bool controlled = instruction.loop == Instruction::Loop::controlled;
+  if (instruction.loop == Instruction::Loop::repeat) {
+    count = loop_count(evaluate(*instruction.expression), "Repetitor", line);
+  }
+  std::string start;
+  if (controlled) {
+    start = loop_number(evaluate(*instruction.expression), "start value", line);
+    // TO, BY and FOR are evaluated in the order written.
+    for (const Instruction::LoopPart part : instruction.order) {
+      switch (part) {
+        case Instruction::LoopPart::to:
+          limit = loop_number(evaluate(*instruction.to), "TO value", line);
+          break;
+        case Instruction::LoopPart::by:
+          step = loop_number(evaluate(*instruction.by), "BY value", line);
+          break;
+        case Instruction::LoopPart::for_:
+          count = loop_count(evaluate(*instruction.for_count), "Value of FOR expression", line);
+          break;
+      }
+    }
   }
   const bool descending = compare_numbers(step, "0") < 0;
   // Whole numbers of nine digits are counted without strings; any other number, or a
@@ -649,34 +751,52 @@ void Interpreter::controlled_loop(const Instruction &instruction) {
     assign(instruction.target,
            arithmetic(Arithmetic::add, value_of(instruction.target, scratch), step, line), line);
   };
-  // The start value as arithmetic gives it, "007" as 7.
-  if (const auto whole_start = whole_value(start)) {
-    assign(instruction.target, whole_text(*whole_start), line, whole_start);
-  } else {
-    assign(instruction.target, arithmetic(Arithmetic::add, start, "0", line), line);
+  if (controlled) {
+    // The start value as arithmetic gives it, "007" as 7.
+    if (const auto whole_start = whole_value(start)) {
+      assign(instruction.target, whole_text(*whole_start), line, whole_start);
+    } else {
+      assign(instruction.target, arithmetic(Arithmetic::add, start, "0", line), line);
+    }
   }
+  const bool has_while = instruction.condition && !instruction.until;
+  const bool has_until = instruction.condition && instruction.until;
   // The control variable is read back each time, as the loop's body may change it.
   for (bool first = true;; first = false) {
     if (!first) count_clause(line);
-    if (past_limit()) return;
-    execute(instruction.body);
-    step_control();
+    if (controlled && past_limit()) break;
+    if (count) {
+      if (*count == 0) break;
+      --*count;
+    }
+    if (has_while && !condition(*instruction.condition, "WHILE")) break;
+    Flow flow = execute(instruction.body);
+    if (!loop_goes_on(instruction, flow)) return flow;
+    if (has_until && condition(*instruction.condition, "UNTIL")) break;
+    if (controlled) step_control();
   }
+  return Flow::next;
 }
 
-void Interpreter::if_then(const Instruction &instruction) {
-  const std::string condition = evaluate(*instruction.expression);
-  if (!is_logical(condition)) {
-    throw RexxError(34, instruction.line,
-                    "Value of expression following IF keyword must be exactly \"0\" or \"1\"; "
-                    "found " +
-                        quoted(condition));
+Interpreter::Flow Interpreter::select(const Instruction &instruction) {
+  for (const Instruction &when : instruction.whens) {
+    count_clause(when.line);
+    if (condition(*when.expression, "WHEN")) return execute(*when.then_branch);
   }
-  if (condition == "1") {
-    execute(*instruction.then_branch);
-  } else if (instruction.else_branch) {
-    execute(*instruction.else_branch);
+  if (instruction.has_otherwise) return execute(instruction.body);
+  throw RexxError(7, instruction.end_line,
+                  "All WHEN expressions of SELECT on line " + std::to_string(instruction.line) +
+                      " are false; OTHERWISE expected");
+}
+
+bool Interpreter::condition(const Expression &expression, const char *keyword) {
+  const std::string value = evaluate(expression);
+  if (!is_logical(value)) {
+    throw RexxError(34, expression.line,
+                    std::string("Value of expression following ") + keyword +
+                        " keyword must be exactly \"0\" or \"1\"; found " + quoted(value));
   }
+  return value == "1";
 }
 
 void Interpreter::exit_program(const Instruction &instruction) {
@@ -691,15 +811,208 @@ void Interpreter::exit_program(const Instruction &instruction) {
   throw Exit{static_cast<int>(*code & 0xFF)};
 }
 
+Interpreter::Flow Interpreter::return_from_routine(const Instruction &instruction) {
+  if (frame_->caller == nullptr) {
+    if (instruction.expression) returned_ = evaluate(*instruction.expression);
+    return Flow::return_;
+  }
+  if (instruction.expression) {
+    returned_ = evaluate(*instruction.expression);
+  } else if (frame_->as_function) {
+    throw RexxError(45, instruction.line,
+                    "Data expected on RETURN instruction because routine " + quoted(frame_->name) +
+                        " was called as a function");
+  } else {
+    returned_.reset();
+  }
+  return Flow::return_;
+}
+
+void Interpreter::procedure(const Instruction &instruction, bool starting) {
+  if (!starting || frame_->caller == nullptr || frame_->has_scope) {
+    throw RexxError(17, instruction.line,
+                    "PROCEDURE is valid only when it is the first instruction executed after an "
+                    "internal CALL or function invocation");
+  }
+  frame_->has_scope = true;
+  frame_->caller_simple.assign(simple_.size(), nullptr);
+  frame_->caller_stems.assign(stems_.size(), nullptr);
+  simple_.swap(frame_->caller_simple);
+  stems_.swap(frame_->caller_stems);
+  variables_.push_scope();
+  const auto expose = [&](const std::string &name) {
+    if (name.back() == '.') {
+      variables_.expose_stem(name);
+    } else {
+      variables_.expose_simple(name);
+    }
+  };
+  for (std::size_t i = 0; i < instruction.names.size(); ++i) {
+    const SymbolRef &name = instruction.names[i];
+    expose(name.name);
+    if (!instruction.is_list[i]) continue;
+    // "(list)": the variable itself, then each name its value holds.
+    std::string scratch;
+    const std::string list = value_of(name, scratch);
+    std::string_view rest = list;
+    for (;;) {
+      rest = without_blanks(rest);
+      if (rest.empty()) break;
+      const std::string word = upper_cased(rest.substr(0, rest.find(' ')));
+      rest.remove_prefix(std::min(rest.size(), rest.find(' ')));
+      const auto dot = word.find('.');
+      if (!is_valid_variable_name(word)) {
+        throw RexxError(20, instruction.line,
+                        "Name required in the EXPOSE list; found " + quoted(word));
+      }
+      if (dot != std::string::npos && dot + 1 != word.size()) {
+        throw RexxError(49, instruction.line, outside_subset("Exposing a compound variable"));
+      }
+      expose(word);
+    }
+  }
+}
+
+Interpreter::Flow Interpreter::leave_or_iterate(const Instruction &instruction) {
+  const bool leaving = instruction.kind == Instruction::Kind::leave;
+  const char *keyword = leaving ? "LEAVE" : "ITERATE";
+  const std::vector<const Instruction *> &loops = frame_->loops;
+  if (loops.empty()) {
+    throw RexxError(28, instruction.line,
+                    std::string(keyword) + " is valid only within a repetitive DO loop");
+  }
+  const Instruction *loop = loops.back();
+  if (!instruction.control.empty()) {
+    const auto named = std::find_if(loops.rbegin(), loops.rend(), [&](const Instruction *l) {
+      return l->control == instruction.control;
+    });
+    if (named == loops.rend()) {
+      throw RexxError(28, instruction.line,
+                      "Symbol following " + std::string(keyword) + " (" +
+                          quoted(instruction.control) +
+                          ") must either match the control variable of a current DO loop or be "
+                          "omitted");
+    }
+    loop = *named;
+  }
+  flow_loop_ = loop;
+  return leaving ? Flow::leave : Flow::iterate;
+}
+
+void Interpreter::parse(const Instruction &instruction) {
+  std::vector<std::string> sources;
+  switch (instruction.source) {
+    case Instruction::Source::arg:
+      for (const Argument &argument : frame_->arguments) sources.push_back(argument.value_or(""));
+      break;
+    case Instruction::Source::var: {
+      std::string scratch;
+      sources.push_back(value_of(instruction.target, scratch));
+      break;
+    }
+    case Instruction::Source::value:
+      sources.push_back(instruction.expression ? evaluate(*instruction.expression) : "");
+      break;
+  }
+  for (std::string &source : sources) {
+    charge(source.size());
+    if (instruction.upper) source = upper_cased(source);
+  }
+  // Templates after the strings there are see the empty string.
+  for (std::size_t i = 0; i < instruction.templates.size(); ++i) {
+    parse_template(instruction.templates[i], i < sources.size() ? sources[i] : std::string_view());
+  }
+}
+
+// Each pattern ends the section of data before it, which the targets before it take; a
+// positional pattern at or before where the section starts lets it run to the end.
+void Interpreter::parse_template(const Template &items, std::string_view data) {
+  std::size_t start = 0;    // of the section being found
+  std::size_t matched = 0;  // where the last pattern matched, from which +n and -n count
+  std::size_t first_target = 0;
+  for (std::size_t i = 0; i <= items.size(); ++i) {
+    if (i < items.size() && items[i].kind == TemplateItem::Kind::target) continue;
+    std::size_t end = data.size();
+    std::size_t next_start = data.size();
+    if (i < items.size()) {
+      const TemplateItem &pattern = items[i];
+      std::string scratch;
+      if (pattern.kind == TemplateItem::Kind::literal) {
+        const std::string &text =
+            pattern.from_variable ? value_of(pattern.symbol, scratch) : pattern.text;
+        charge(data.size() - start + operation_cost);
+        const std::size_t found = text.empty() ? std::string_view::npos : data.find(text, start);
+        if (found == std::string_view::npos) {
+          matched = data.size();
+        } else {
+          end = found;
+          matched = found;
+          next_start = found + text.size();
+        }
+      } else {
+        long long number = pattern.position;
+        if (pattern.from_variable) {
+          const std::string &value = value_of(pattern.symbol, scratch);
+          const auto whole = whole_number(value);
+          if (!whole || *whole < 0) {
+            throw RexxError(26, pattern.line,
+                            "Positional pattern of parsing template must be zero or a positive "
+                            "whole number; found " +
+                                quoted(value));
+          }
+          number = *whole;
+        }
+        const auto length = static_cast<long long>(data.size());
+        long long position = 0;
+        switch (pattern.kind) {
+          case TemplateItem::Kind::absolute:
+            position = number - 1;
+            break;
+          case TemplateItem::Kind::forward:
+            position = static_cast<long long>(matched) + number;
+            break;
+          default:  // backward
+            position = static_cast<long long>(matched) - number;
+        }
+        const auto at = static_cast<std::size_t>(std::clamp(position, 0LL, length));
+        if (at > start) end = at;
+        matched = at;
+        next_start = at;
+      }
+    }
+    parse_words(items, first_target, i, data.substr(start, end - start));
+    start = next_start;
+    first_target = i + 1;
+  }
+}
+
+// Every target but the last takes a word, and the blank after it; the last, what is left.
+void Interpreter::parse_words(const Template &items, std::size_t first, std::size_t end,
+                              std::string_view section) {
+  for (std::size_t i = first; i < end; ++i) {
+    std::string_view value = section;
+    if (i + 1 < end) {
+      const std::size_t word = std::min(section.size(), section.find_first_not_of(' '));
+      const std::size_t after = std::min(section.size(), section.find(' ', word));
+      value = section.substr(word, after - word);
+      section.remove_prefix(std::min(section.size(), after + 1));
+    }
+    const TemplateItem &target = items[i];
+    if (target.placeholder) continue;
+    charge(value.size());
+    assign(target.symbol, std::string(value), target.line);
+  }
+}
+
 void Interpreter::drop(const Instruction &instruction) {
   std::string name;
   for (const SymbolRef &symbol : instruction.names) {
     switch (symbol.kind) {
       case SymbolRef::Kind::stem:
-        variables_.drop_stem(*stems_[symbol.slot]);
+        variables_.drop_stem(*stem_at(symbol.slot));
         break;
       case SymbolRef::Kind::simple:
-        variables_.drop(*simple_[symbol.slot]);
+        variables_.drop(*simple_at(symbol.slot));
         break;
       default:
         derived_name(symbol, name);
@@ -746,7 +1059,7 @@ std::string Interpreter::evaluate(const Expression &expression) {
     }
     case Expression::Kind::call: {
       std::optional<std::string> value =
-          invoke(expression.text, expression.operands, expression.line);
+          invoke(expression.text, expression.quoted, expression.operands, true, expression.line);
       if (!value) {
         throw RexxError(44, expression.line,
                         "No data returned from function " + quoted(expression.text));
@@ -835,11 +1148,51 @@ std::string Interpreter::binary(const Expression &expression) {
   }
 }
 
+// Deep recursion must stop with an error, never by overflowing the stack; the stack is
+// measured by frame addresses, which ASan's fake frames do not move.
+constexpr std::uintptr_t stack_budget = 2 * 1024 * 1024;
+
+std::optional<std::string> Interpreter::call_routine(std::size_t label, const std::string &name,
+                                                     std::vector<Argument> arguments,
+                                                     bool as_function, int line) {
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const std::uintptr_t used = stack_base_ > here ? stack_base_ - here : here - stack_base_;
+  if (used > stack_budget) {
+    throw RexxError(11, line, "Insufficient control stack space; cannot continue execution");
+  }
+  // SIGL is the caller's: set before a PROCEDURE hides the caller's variables.
+  variables_.set("SIGL", std::to_string(line));
+  // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
+  std::size_t argument_bytes = 0;
+  for (const Argument &argument : arguments) argument_bytes += argument ? argument->size() : 0;
+  held_argument_bytes_ += argument_bytes;
+  Frame frame;
+  frame.caller = frame_;
+  frame.name = name;
+  frame.arguments = std::move(arguments);
+  frame.as_function = as_function;
+  frame_ = &frame;
+  const Flow flow = execute(program_->instructions, label + 1);
+  if (flow != Flow::return_) throw Exit{0};  // the end of the program ends it, as EXIT does
+  if (frame.has_scope) {
+    variables_.pop_scope();
+    simple_.swap(frame.caller_simple);
+    stems_.swap(frame.caller_stems);
+  }
+  frame_ = frame.caller;
+  held_argument_bytes_ -= argument_bytes;
+  return std::exchange(returned_, std::nullopt);
+}
+
 std::optional<std::string> Interpreter::invoke(
-    const std::string &name, const std::vector<ExpressionPtr> &argument_expressions, int line) {
-  // A quoted name keeps its case, so it only meets a built-in spelled in capitals.
-  const Builtin *row = find_builtin(name);
-  const FunctionRow *function = row == nullptr ? find_function(name) : nullptr;
+    const std::string &name, bool quoted_name,
+    const std::vector<ExpressionPtr> &argument_expressions, bool as_function, int line) {
+  // An internal routine first, unless the name is quoted; then a built-in, whose name a
+  // quoted one only meets spelled in capitals; then the host's.
+  const auto label = quoted_name ? program_->labels.end() : program_->labels.find(name);
+  const bool internal = label != program_->labels.end();
+  const Builtin *row = internal ? nullptr : find_builtin(name);
+  const FunctionRow *function = internal || row != nullptr ? nullptr : find_function(name);
   if (row != nullptr) {
     check_argument_count(row->name, row->min_arguments, row->max_arguments, argument_expressions,
                          line);
@@ -858,17 +1211,18 @@ std::optional<std::string> Interpreter::invoke(
     arguments.emplace_back(evaluate(*argument));
     // The arguments of a call being made take memory as the variables do.
     argument_bytes += arguments.back()->size();
-    if (argument_bytes >
-        limits_.variable_bytes - std::min(limits_.variable_bytes, variables_.bytes())) {
+    const std::size_t held = variables_.bytes() + held_argument_bytes_;
+    if (argument_bytes > limits_.variable_bytes - std::min(limits_.variable_bytes, held)) {
       throw RexxError(5, line,
                       "Arguments and variables holding more than " +
                           std::to_string(limits_.variable_bytes) + " bytes");
     }
   }
   charge(argument_bytes);
+  if (internal) return call_routine(label->second, name, std::move(arguments), as_function, line);
   if (row != nullptr || function != nullptr) {
     std::string value = row != nullptr
-                            ? row->handler({host_, variables_, argument_, arguments, line})
+                            ? row->handler({host_, variables_, frame_->arguments, arguments, line})
                             : function->handler(arguments, line);
     check_length(value.size(), line);
     charge(value.size());

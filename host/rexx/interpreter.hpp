@@ -25,9 +25,25 @@ class Interpreter {
   struct Exit {
     int code;
   };
+  // How an instruction ends: on to the next one, or out of the groups around it up to the
+  // loop that LEAVE or ITERATE named, or out of the routine.
+  enum class Flow { next, leave, iterate, return_ };
+  // An active routine, or the program itself (which has no caller).
+  struct Frame {
+    Frame *caller = nullptr;
+    std::string name;
+    std::vector<Argument> arguments;
+    bool as_function = false;
+    bool starting = true;  // no instruction executed yet, as PROCEDURE requires
+    bool has_scope = false;
+    // The caller's variables by slot, while a procedure has variables of its own.
+    std::vector<VariablePool::Variable *> caller_simple;
+    std::vector<VariablePool::Stem *> caller_stems;
+    std::vector<const Instruction *> loops;  // repetitive loops active in it, innermost last
+  };
 
-  void execute(const Block &block);
-  void execute(const Instruction &instruction);
+  Flow execute(const Block &block, std::size_t first = 0);
+  Flow execute(const Instruction &instruction);
   void count_clause(int line);
   // Counts bytes of strings copied, compared or scanned against the work limit.
   void charge(std::size_t bytes);
@@ -37,11 +53,28 @@ class Interpreter {
               std::optional<long long> whole = std::nullopt);
   void append_to_target(const Instruction &instruction);
   void call(const Instruction &instruction);
-  void do_group(const Instruction &instruction);
-  void controlled_loop(const Instruction &instruction);
-  void if_then(const Instruction &instruction);
+  Flow do_group(const Instruction &instruction);
+  // Whether a loop goes on after its body ended with flow, which becomes the loop's own.
+  bool loop_goes_on(const Instruction &loop, Flow &flow) const;
+  Flow select(const Instruction &instruction);
+  bool condition(const Expression &expression, const char *keyword);
   [[noreturn]] void exit_program(const Instruction &instruction);
+  Flow return_from_routine(const Instruction &instruction);
+  void procedure(const Instruction &instruction, bool starting);
+  Flow leave_or_iterate(const Instruction &instruction);
   void drop(const Instruction &instruction);
+  void parse(const Instruction &instruction);
+  void parse_template(const Template &items, std::string_view data);
+  void parse_words(const Template &items, std::size_t first, std::size_t end,
+                   std::string_view section);
+  // An internal routine's value, or none when it returned none.
+  std::optional<std::string> call_routine(std::size_t label, const std::string &name,
+                                          std::vector<Argument> arguments, bool as_function,
+                                          int line);
+
+  // A slot's variable in the current scope, found when first used.
+  VariablePool::Variable *simple_at(std::size_t slot);
+  VariablePool::Stem *stem_at(std::size_t slot);
 
   std::string evaluate(const Expression &expression);
   // The value of an operand, without a copy where it is a literal or a variable: the
@@ -61,19 +94,26 @@ class Interpreter {
   std::string binary(const Expression &expression);
   std::string prefix(const Expression &expression);
   // The routine's value, or none when it returned none.
-  std::optional<std::string> invoke(const std::string &name,
+  std::optional<std::string> invoke(const std::string &name, bool quoted,
                                     const std::vector<ExpressionPtr> &argument_expressions,
-                                    int line);
+                                    bool as_function, int line);
   void check_length(std::size_t length, int line) const;
 
   Host &host_;
   std::optional<std::string> argument_;
   Limits limits_;
   VariablePool variables_;
-  // The program's simple variables and stems, by the slots the parser gave them.
+  const Program *program_ = nullptr;
+  // The current scope's simple variables and stems, by the slots the parser gave them; null
+  // until first used.
   std::vector<VariablePool::Variable *> simple_;
   std::vector<VariablePool::Stem *> stems_;
-  std::string name_;  // a compound's derived name, made anew for each use
+  Frame *frame_ = nullptr;
+  const Instruction *flow_loop_ = nullptr;  // the loop a LEAVE or ITERATE is for
+  std::optional<std::string> returned_;     // by the RETURN being carried out
+  std::uintptr_t stack_base_ = 0;
+  std::size_t held_argument_bytes_ = 0;  // by the routines active
+  std::string name_;                     // a compound's derived name, made anew for each use
   std::uint64_t clauses_ = 0;
   std::uint64_t work_ = 0;
   int line_ = 0;  // of the clause being executed

@@ -32,9 +32,8 @@ using Keywords = std::initializer_list<std::string_view>;
 
 // Keyword instructions of standard REXX that the subset does not run.
 constexpr std::string_view unsupported_instructions[] = {
-    "ADDRESS", "ARG",       "INTERPRET", "ITERATE",   "LEAVE", "NUMERIC", "OPTIONS",
-    "PARSE",   "PROCEDURE", "PULL",      "PUSH",      "QUEUE", "RETURN",  "SELECT",
-    "SIGNAL",  "TRACE",     "WHEN",      "OTHERWISE", "UPPER"};
+    "ADDRESS", "INTERPRET", "NUMERIC", "OPTIONS", "PULL",
+    "PUSH",    "QUEUE",     "SIGNAL",  "TRACE",   "UPPER"};
 
 class Parser {
  public:
@@ -47,6 +46,11 @@ class Parser {
     skip_clause_ends();
     while (peek().kind != TokenKind::end_of_program) {
       program_.instructions.push_back(instruction());
+      const Instruction &made = program_.instructions.back();
+      // A routine is found by its first label of that name.
+      if (made.kind == Instruction::Kind::label) {
+        program_.labels.emplace(made.routine, program_.instructions.size() - 1);
+      }
       skip_clause_ends();
     }
     return std::move(program_);
@@ -176,22 +180,25 @@ class Parser {
     std::string_view keyword;
     InstructionParser parse;
   };
-  static const KeywordInstruction keyword_instructions[7];
+  static const KeywordInstruction keyword_instructions[14];
 
   Instruction instruction() {
     const Token &first = peek();
     if (first.kind == TokenKind::symbol && is_op(peek(1), "=")) return assignment();
-    if (first.kind == TokenKind::symbol && is_op(peek(1), ":")) {
-      throw RexxError(49, first.line, outside_subset("A label"));
-    }
+    if (first.kind == TokenKind::symbol && is_op(peek(1), ":")) return label();
     if (first.kind == TokenKind::symbol) {
       for (const KeywordInstruction &row : keyword_instructions) {
         if (is_keyword(first, row.keyword)) return (this->*row.parse)();
       }
       const std::string keyword = upper_cased(first.text);
-      if (keyword == "END") throw RexxError(10, first.line, "END has no corresponding DO");
+      if (keyword == "END") {
+        throw RexxError(10, first.line, "END has no corresponding DO or SELECT");
+      }
       if (keyword == "THEN" || keyword == "ELSE") {
         throw RexxError(8, first.line, keyword + " has no corresponding IF");
+      }
+      if (keyword == "WHEN" || keyword == "OTHERWISE") {
+        throw RexxError(9, first.line, keyword + " has no corresponding SELECT");
       }
       for (std::string_view unsupported : unsupported_instructions) {
         if (keyword == unsupported) {
@@ -263,12 +270,255 @@ class Parser {
     return made;
   }
 
-  Instruction exit_instruction() {
-    Instruction made = make(Instruction::Kind::exit);
+  Instruction exit_instruction() { return with_optional_expression(Instruction::Kind::exit); }
+  Instruction return_instruction() { return with_optional_expression(Instruction::Kind::return_); }
+
+  Instruction with_optional_expression(Instruction::Kind kind) {
+    Instruction made = make(kind);
     next();
     if (!at_clause_end()) made.expression = expression({});
     expect_clause_end();
     return made;
+  }
+
+  // Routines are found among the top-level instructions only: a label within a group would
+  // start a routine in the middle of it.
+  Instruction label() {
+    Instruction made = make(Instruction::Kind::label);
+    if (depth_ > 0)
+      throw RexxError(49, made.line, outside_subset("A label within DO, IF or SELECT"));
+    made.routine = upper_cased(next().text);
+    next();  // ":"
+    return made;
+  }
+
+  Instruction procedure() {
+    Instruction made = make(Instruction::Kind::procedure);
+    next();
+    if (at_clause_end()) return made;
+    if (!is_keyword(peek(), "EXPOSE")) {
+      throw RexxError(25, peek().line,
+                      "PROCEDURE must be followed by the keyword EXPOSE or nothing; found \"" +
+                          peek().text + "\"");
+    }
+    next();
+    while (!at_clause_end()) {
+      const bool list = is_op(peek(), "(");
+      if (list) next();
+      const Token &token = peek();
+      if (token.kind != TokenKind::symbol) {
+        throw RexxError(20, token.line, "Name required; found \"" + token.text + "\"");
+      }
+      SymbolRef name = variable_name(next());
+      if (name.kind == SymbolRef::Kind::compound) {
+        throw RexxError(49, token.line, outside_subset("Exposing a compound variable"));
+      }
+      if (list && !is_op(next(), ")")) {
+        throw RexxError(46, token.line, "Missing \")\" in variable reference");
+      }
+      made.names.push_back(std::move(name));
+      made.is_list.push_back(list);
+    }
+    if (made.names.empty()) throw RexxError(20, made.line, "EXPOSE requires a name");
+    return made;
+  }
+
+  Instruction leave() { return loop_exit(Instruction::Kind::leave, "LEAVE"); }
+  Instruction iterate() { return loop_exit(Instruction::Kind::iterate, "ITERATE"); }
+
+  Instruction loop_exit(Instruction::Kind kind, const char *keyword) {
+    Instruction made = make(kind);
+    next();
+    if (!at_clause_end()) {
+      if (peek().kind != TokenKind::symbol) {
+        throw RexxError(
+            20, peek().line,
+            std::string("Symbol expected after ") + keyword + "; found \"" + peek().text + "\"");
+      }
+      made.control = upper_cased(peek().text);
+      variable_name(next());
+      expect_clause_end_after(keyword);
+    }
+    return made;
+  }
+
+  Instruction parse_instruction() {
+    Instruction made = make(Instruction::Kind::parse);
+    next();
+    if (is_keyword(peek(), "UPPER")) {
+      made.upper = true;
+      next();
+    }
+    const Token &source = peek();
+    if (is_keyword(source, "ARG")) {
+      made.source = Instruction::Source::arg;
+      next();
+    } else if (is_keyword(source, "VAR")) {
+      made.source = Instruction::Source::var;
+      next();
+      if (peek().kind != TokenKind::symbol) {
+        throw RexxError(20, peek().line, "Name required; found \"" + peek().text + "\"");
+      }
+      made.target = variable_name(next());
+    } else if (is_keyword(source, "VALUE")) {
+      made.source = Instruction::Source::value;
+      next();
+      made.expression = expression({"WITH"});
+      if (!is_keyword(peek(), "WITH")) {
+        throw RexxError(38, peek().line, "PARSE VALUE instruction requires WITH keyword");
+      }
+      next();
+    } else if (is_any_keyword(source, {"PULL", "LINEIN", "SOURCE", "VERSION"})) {
+      throw RexxError(49, source.line, outside_subset("PARSE " + upper_cased(source.text)));
+    } else {
+      throw RexxError(25, source.line,
+                      "PARSE must be followed by one of the keywords ARG, LINEIN, PULL, SOURCE, "
+                      "VALUE, VAR, or VERSION; found \"" +
+                          source.text + "\"");
+    }
+    made.templates = templates();
+    return made;
+  }
+
+  // ARG is PARSE UPPER ARG.
+  Instruction arg_instruction() {
+    Instruction made = make(Instruction::Kind::parse);
+    next();
+    made.upper = true;
+    made.templates = templates();
+    return made;
+  }
+
+  std::vector<Template> templates() {
+    std::vector<Template> made(1);
+    while (!at_clause_end()) {
+      const Token &token = peek();
+      if (is_op(token, ",")) {
+        next();
+        made.emplace_back();
+        continue;
+      }
+      TemplateItem item{};
+      item.line = token.line;
+      if (token.kind == TokenKind::string) {
+        item.kind = TemplateItem::Kind::literal;
+        item.text = next().text;
+      } else if (token.kind == TokenKind::symbol) {
+        const SymbolRef symbol = symbol_ref(token.text);
+        if (symbol.kind != SymbolRef::Kind::constant) {
+          item.kind = TemplateItem::Kind::target;
+          item.symbol = symbol;
+        } else if (symbol.name == ".") {
+          item.kind = TemplateItem::Kind::target;
+          item.placeholder = true;
+        } else {
+          item.kind = TemplateItem::Kind::absolute;
+          item.position = template_number(token);
+        }
+        next();
+      } else if (is_op(token, "(")) {
+        item.kind = TemplateItem::Kind::literal;
+        item.from_variable = true;
+        item.symbol = pattern_variable();
+      } else if (is_op(token, "=") || is_op(token, "+") || is_op(token, "-")) {
+        item.kind = is_op(token, "=")   ? TemplateItem::Kind::absolute
+                    : is_op(token, "+") ? TemplateItem::Kind::forward
+                                        : TemplateItem::Kind::backward;
+        next();
+        if (is_op(peek(), "(")) {
+          item.from_variable = true;
+          item.symbol = pattern_variable();
+        } else if (peek().kind == TokenKind::symbol) {
+          item.position = template_number(next());
+        } else {
+          invalid_template(peek());
+        }
+      } else {
+        invalid_template(token);
+      }
+      made.back().push_back(std::move(item));
+    }
+    return made;
+  }
+
+  [[noreturn]] static void invalid_template(const Token &token) {
+    throw RexxError(38, token.line, "Invalid parsing template detected at \"" + token.text + "\"");
+  }
+
+  long long template_number(const Token &token) {
+    const auto number = whole_value(token.text);
+    if (!number || *number < 0) invalid_template(token);
+    return *number;
+  }
+
+  // "(name)" in a template.
+  SymbolRef pattern_variable() {
+    next();  // "("
+    const Token &token = peek();
+    if (token.kind != TokenKind::symbol) invalid_template(token);
+    SymbolRef symbol = symbol_ref(next().text);
+    if (symbol.kind == SymbolRef::Kind::constant || !is_op(peek(), ")")) invalid_template(token);
+    next();
+    return symbol;
+  }
+
+  Instruction select() {
+    Instruction made = make(Instruction::Kind::select);
+    next();
+    expect_clause_end_after("SELECT");
+    Nesting nesting(*this);
+    skip_clause_ends();
+    const std::string on_line = "SELECT on line " + std::to_string(made.line);
+    if (!is_keyword(peek(), "WHEN")) {
+      unfinished_select(made.line);
+      throw RexxError(7, peek().line, on_line + " requires WHEN; found \"" + peek().text + "\"");
+    }
+    while (is_keyword(peek(), "WHEN")) {
+      Instruction when = make(Instruction::Kind::if_then);
+      next();
+      when.expression = expression({"THEN"});
+      if (!when.expression) throw RexxError(35, when.line, "Expression expected after WHEN");
+      skip_clause_ends();
+      if (!is_keyword(peek(), "THEN")) {
+        throw RexxError(18, peek().line, "THEN expected after the WHEN expression");
+      }
+      next();
+      when.then_branch = std::make_unique<Instruction>(branch("THEN"));
+      made.whens.push_back(std::move(when));
+      skip_clause_ends();
+    }
+    if (is_keyword(peek(), "OTHERWISE")) {
+      next();
+      made.has_otherwise = true;
+      skip_clause_ends();
+      while (!starts_keyword_instruction("END")) {
+        unfinished_select(made.line);
+        made.body.push_back(instruction());
+        skip_clause_ends();
+      }
+    }
+    unfinished_select(made.line);
+    if (!starts_keyword_instruction("END")) {
+      throw RexxError(7, peek().line,
+                      on_line + " requires WHEN, OTHERWISE, or END; found \"" + peek().text + "\"");
+    }
+    made.end_line = next().line;  // END
+    if (peek().kind == TokenKind::symbol) {
+      throw RexxError(10, peek().line,
+                      "END corresponding to SELECT on line " + std::to_string(made.line) +
+                          " must not have a symbol following; found \"" + upper_cased(peek().text) +
+                          "\"");
+    }
+    expect_clause_end_after("END");
+    return made;
+  }
+
+  void unfinished_select(int select_line) const {
+    if (peek().kind == TokenKind::end_of_program) {
+      throw RexxError(
+          14, select_line,
+          "SELECT instruction on line " + std::to_string(select_line) + " requires a matching END");
+    }
   }
 
   Instruction nop() {
@@ -310,6 +560,7 @@ class Parser {
       throw RexxError(49, name.line, outside_subset("CALL ON and CALL OFF"));
     }
     made.routine = name.kind == TokenKind::string ? name.text : upper_cased(name.text);
+    made.quoted = name.kind == TokenKind::string;
     next();
     if (!at_clause_end()) {
       for (;;) {
@@ -331,25 +582,35 @@ class Parser {
     Instruction made = make(Instruction::Kind::do_block);
     next();
     std::string control;
-    const Keywords unsupported_loops = {"FOREVER", "WHILE", "UNTIL", "FOR"};
+    const Keywords conditions = {"WHILE", "UNTIL"};
     if (at_clause_end()) {
       made.loop = Instruction::Loop::once;
     } else if (peek().kind == TokenKind::symbol && is_op(peek(1), "=")) {
       made.loop = Instruction::Loop::controlled;
       control = upper_cased(peek().text);
+      made.control = control;
       made.target = variable_name(next());
       next();  // "="
       controlled_loop(made);
-    } else if (is_any_keyword(peek(), unsupported_loops) &&
-               (peek(1).kind != TokenKind::op || is_op(peek(1), "("))) {
-      throw RexxError(49, peek().line, outside_subset("DO " + upper_cased(peek().text)));
+    } else if (is_keyword(peek(), "FOREVER")) {
+      made.loop = Instruction::Loop::forever;
+      next();
+    } else if (is_any_keyword(peek(), conditions)) {
+      made.loop = Instruction::Loop::forever;
     } else {
       made.loop = Instruction::Loop::repeat;
-      made.expression = expression({"WHILE", "UNTIL", "FOR"});
-      if (is_any_keyword(peek(), {"WHILE", "UNTIL", "FOR"})) {
-        throw RexxError(49, peek().line, outside_subset("DO " + upper_cased(peek().text)));
+      made.expression = expression(conditions);
+    }
+    if (is_any_keyword(peek(), conditions)) {
+      const Token &keyword = next();
+      made.until = is_keyword(keyword, "UNTIL");
+      made.condition = expression({});
+      if (!made.condition) {
+        throw RexxError(35, keyword.line, "Expression expected after " + upper_cased(keyword.text));
       }
-      expect_clause_end();
+    }
+    if (!at_clause_end()) {
+      throw RexxError(27, peek().line, "Invalid data \"" + peek().text + "\" in DO");
     }
     {
       Nesting nesting(*this);
@@ -363,26 +624,31 @@ class Parser {
     const Keywords ends = {"TO", "BY", "FOR", "WHILE", "UNTIL"};
     made.expression = expression(ends);
     if (!made.expression) throw RexxError(35, made.line, "Expression expected after \"=\"");
-    while (!at_clause_end()) {
+    struct Part {
+      std::string_view keyword;
+      Instruction::LoopPart part;
+      ExpressionPtr Instruction::*expression;
+    };
+    static constexpr Part parts[] = {{"TO", Instruction::LoopPart::to, &Instruction::to},
+                                     {"BY", Instruction::LoopPart::by, &Instruction::by},
+                                     {"FOR", Instruction::LoopPart::for_, &Instruction::for_count}};
+    while (!at_clause_end() && !is_any_keyword(peek(), {"WHILE", "UNTIL"})) {
       const Token &keyword = peek();
-      ExpressionPtr *slot = is_keyword(keyword, "TO")   ? &made.to
-                            : is_keyword(keyword, "BY") ? &made.by
-                                                        : nullptr;
-      if (slot == nullptr && is_any_keyword(keyword, {"FOR", "WHILE", "UNTIL"})) {
-        throw RexxError(49, keyword.line, outside_subset("DO ... " + upper_cased(keyword.text)));
-      }
-      if (slot == nullptr) {
+      const auto row = std::find_if(std::begin(parts), std::end(parts),
+                                    [&](const Part &p) { return is_keyword(keyword, p.keyword); });
+      if (row == std::end(parts)) {
         throw RexxError(27, keyword.line, "Invalid data \"" + keyword.text + "\" in DO");
       }
-      if (*slot) {
+      ExpressionPtr &slot = made.*(row->expression);
+      if (slot) {
         throw RexxError(27, keyword.line,
-                        upper_cased(keyword.text) + " must not appear twice in a DO");
+                        std::string(row->keyword) + " must not appear twice in a DO");
       }
       next();
-      if (slot == &made.by && !made.to) made.by_before_to = true;
-      *slot = expression(ends);
-      if (!*slot) {
-        throw RexxError(35, keyword.line, "Expression expected after " + upper_cased(keyword.text));
+      made.order.push_back(row->part);
+      slot = expression(ends);
+      if (!slot) {
+        throw RexxError(35, keyword.line, "Expression expected after " + std::string(row->keyword));
       }
     }
   }
@@ -558,6 +824,7 @@ class Parser {
         made->kind = Expression::Kind::call;
         made->has_call = true;
         made->text = is_string ? text : upper_cased(text);
+        made->quoted = is_string;
         next();
         Nesting nesting(*this);
         arguments(*made);
@@ -635,6 +902,13 @@ const Parser::KeywordInstruction Parser::keyword_instructions[] = {
     {"EXIT", &Parser::exit_instruction},
     {"NOP", &Parser::nop},
     {"DROP", &Parser::drop},
+    {"RETURN", &Parser::return_instruction},
+    {"PROCEDURE", &Parser::procedure},
+    {"PARSE", &Parser::parse_instruction},
+    {"ARG", &Parser::arg_instruction},
+    {"LEAVE", &Parser::leave},
+    {"ITERATE", &Parser::iterate},
+    {"SELECT", &Parser::select},
 };
 
 }  // namespace
