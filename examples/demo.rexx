@@ -14,61 +14,40 @@ say 'Test2DropFuncs registered (0 = yes):' RxFuncQuery('Test2DropFuncs')
 say
 say '== Package 1, Function1: first argument is its own name, so both self-checks stay silent'
 say 'Result:' Test1Function1('Test1Function1', 'abc')
-say 'TEST1FUNCTION1.0 =' test1function1.0
-do i = 1 to test1function1.0
-  say 'TEST1FUNCTION1.'i '= "'test1function1.i'"'
-end
+call show 'TEST1FUNCTION1'
 
 say
 say '== Package 1, Function2: a mismatching first argument; (static) and (global) both report it'
 call Test1Function2 'Test1Function1', 'x', ''
 say 'Result:' result
-say 'TEST1FUNCTION2.0 =' test1function2.0
-do i = 1 to test1function2.0
-  say 'TEST1FUNCTION2.'i '= "'test1function2.i'"'
-end
+call show 'TEST1FUNCTION2'
 
 say
 say '== Package 1, Function1 with no arguments: NAME.0 is 0, and both checks say so'
 drop test1function1.
 say 'Result:' Test1Function1()
-say 'TEST1FUNCTION1.0 =' test1function1.0
-do i = 1 to test1function1.0
-  say 'TEST1FUNCTION1.'i '= "'test1function1.i'"'
-end
+call show 'TEST1FUNCTION1'
 
 say
 say '== Package 2, Function1: its lines are indented by three spaces'
 say 'Result:' Test2Function1('Test2Function1', 'def', 'ghi')
-say 'TEST2FUNCTION1.0 =' test2function1.0
-do i = 1 to test2function1.0
-  say 'TEST2FUNCTION1.'i '= "'test2function1.i'"'
-end
+call show 'TEST2FUNCTION1'
 
 say
 say '== Package 2, Function2: a mismatch; both lines come from qalpik2''s own routines'
 say 'Result:' Test2Function2('test2function2', 'a' || '00'x || 'b')
-say 'TEST2FUNCTION2.0 =' test2function2.0
-do i = 1 to test2function2.0
-  say 'TEST2FUNCTION2.'i 'holds' length(test2function2.i) 'characters, hex' c2x(test2function2.i)
-end
+call show 'TEST2FUNCTION2', 'hex'
 
 say
 say '== Package 2, Function2 with no arguments'
 drop test2function2.
 say 'Result:' Test2Function2()
-say 'TEST2FUNCTION2.0 =' test2function2.0
-do i = 1 to test2function2.0
-  say 'TEST2FUNCTION2.'i '= "'test2function2.i'"'
-end
+call show 'TEST2FUNCTION2'
 
 say
 say '== Package 2, Function2 with a matching first argument'
 say 'Result:' Test2Function2('Test2Function2')
-say 'TEST2FUNCTION2.0 =' test2function2.0
-do i = 1 to test2function2.0
-  say 'TEST2FUNCTION2.'i '= "'test2function2.i'"'
-end
+call show 'TEST2FUNCTION2'
 
 say
 say '== Package 1, Function2 with a matching first argument and an omitted one'
@@ -85,7 +64,7 @@ say
 say '== Package 2, Function1 with no arguments'
 drop test2function1.
 say 'Result:' Test2Function1()
-say 'TEST2FUNCTION1.0 =' test2function1.0
+call show 'TEST2FUNCTION1'
 
 say
 say '== Dropping both packages with their DropFuncs entry points'
@@ -95,3 +74,17 @@ say 'Test1Function1 registered (1 = no):' RxFuncQuery('Test1Function1')
 say 'Test2Function2 registered (1 = no):' RxFuncQuery('Test2Function2')
 say 'Test2DropFuncs registered (1 = no):' RxFuncQuery('Test2DropFuncs')
 say 'Test1LoadFuncs stays registered (0 = yes):' RxFuncQuery('Test1LoadFuncs')
+exit
+
+/* Shows the stem a test function set, by the function's name: its count, then each entry;
+   with 'hex', each entry's length and hexadecimal form instead, for entries holding
+   characters a terminal does not show. */
+show:
+  parse arg stem, form
+  say stem'.0 =' value(stem'.0')
+  do i = 1 to value(stem'.0')
+    entry = value(stem'.'i)
+    if form = 'hex' then say stem'.'i 'holds' length(entry) 'characters, hex' c2x(entry)
+    else say stem'.'i '= "'entry'"'
+  end
+  return

@@ -128,13 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "mixes the two modules' symbols\n" +
                      default_variants + fails,
                  1},
-        HostCase{"an interpreter that stops", built_packages, "--max-clauses 10",
+        HostCase{"an interpreter that stops", built_packages, "--max-clauses 16",
                  "line 3: expected \"PASS rxfuncadd-qalpik2\"\n"
                  "         the output ended early: the interpreter stopped before it\n"
                  "the interpreter wrote to standard error:\n"
                  "  Error 5 running \"" QALPIK_SOURCE_DIR
-                 "/conformance/host-check.rexx\", line 13: System resources exhausted\n"
-                 "  Error 5: More than 10 clauses executed; a loop that never ends?\n" +
+                 "/conformance/host-check.rexx\", line 114: System resources exhausted\n"
+                 "  Error 5: More than 16 clauses executed; a loop that never ends?\n" +
                      missing_call_stopped + fails,
                  1}),
     LabelName());

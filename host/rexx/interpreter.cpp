@@ -166,24 +166,19 @@ std::string rxfuncquery(const BuiltinCall &call) {
   return call.host.is_registered(*call.arguments[0]) ? "0" : "1";
 }
 
-// BAD for what is no symbol, VAR for a variable that has a value (a compound after its
-// tail's substitution), LIT for any other symbol.
-std::string symbol_function(const BuiltinCall &call) {
-  const std::string name = upper_cased(*call.arguments[0]);
+bool is_symbol_name(std::string_view name) {
   const auto is_symbol_character = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '!' || c == '?' ||
            c == '_';
   };
-  if (name.empty() || !std::all_of(name.begin(), name.end(), is_symbol_character)) return "BAD";
-  if ((name.front() >= '0' && name.front() <= '9') || name.front() == '.') return "LIT";
-  const VariablePool &pool = call.variables;
-  const auto dot = name.find('.');
-  if (dot == std::string::npos) return pool.find(name) != nullptr ? "VAR" : "LIT";
-  const std::string stem = name.substr(0, dot + 1);
-  if (dot + 1 == name.size()) return pool.stem_value(stem) != nullptr ? "VAR" : "LIT";
-  // Each tail that is a simple symbol with a value stands for that value.
-  std::string derived = stem;
-  std::string_view tails = std::string_view(name).substr(dot + 1);
+  return !name.empty() && std::all_of(name.begin(), name.end(), is_symbol_character);
+}
+
+// A compound's name as the pool has it: each tail that is a simple symbol with a value
+// stands for that value.
+std::string derived_name_of(const VariablePool &pool, std::string_view name, std::size_t dot) {
+  std::string derived(name.substr(0, dot + 1));
+  std::string_view tails = name.substr(dot + 1);
   for (bool first = true;; first = false) {
     const auto next = tails.find('.');
     const std::string tail(tails.substr(0, next));
@@ -194,7 +189,24 @@ std::string symbol_function(const BuiltinCall &call) {
     if (next == std::string_view::npos) break;
     tails.remove_prefix(next + 1);
   }
-  return pool.compound_value(derived, stem) != nullptr ? "VAR" : "LIT";
+  return derived;
+}
+
+// The value of the variable a symbol names, or none when it has none.
+const std::string *variable_named(const VariablePool &pool, const std::string &name) {
+  const auto dot = name.find('.');
+  if (dot == std::string::npos) return pool.find(name);
+  const std::string_view stem = std::string_view(name).substr(0, dot + 1);
+  if (dot + 1 == name.size()) return pool.stem_value(stem);
+  return pool.compound_value(derived_name_of(pool, name, dot), stem);
+}
+
+// BAD for what is no symbol, VAR for a variable that has a value, LIT for any other symbol.
+std::string symbol_function(const BuiltinCall &call) {
+  const std::string name = upper_cased(*call.arguments[0]);
+  if (!is_symbol_name(name)) return "BAD";
+  if ((name.front() >= '0' && name.front() <= '9') || name.front() == '.') return "LIT";
+  return variable_named(call.variables, name) != nullptr ? "VAR" : "LIT";
 }
 
 std::string length(const BuiltinCall &call) {
@@ -235,8 +247,8 @@ std::string arg(const BuiltinCall &call) {
   return exists ? **argument : std::string();
 }
 
-// The variable named, by name as the pool has it: a compound's tail is taken as written.
-// With a new value it is also assigned, and the old one returned.
+// The variable a symbol names, compound tails substituted as in the program; with a new
+// value it is also assigned, and the old value returned.
 std::string value_function(const BuiltinCall &call) {
   const std::string name = upper_cased(*call.arguments[0]);
   if (!is_valid_variable_name(name)) {
@@ -247,21 +259,16 @@ std::string value_function(const BuiltinCall &call) {
     throw RexxError(49, call.line, outside_subset("VALUE with a variable pool"));
   }
   VariablePool &pool = call.variables;
-  const auto dot = name.find('.');
-  const std::string *value = nullptr;
-  if (dot == std::string::npos) {
-    value = pool.find(name);
-  } else if (dot + 1 == name.size()) {
-    value = pool.stem_value(name);
-  } else {
-    value = pool.compound_value(name, std::string_view(name).substr(0, dot + 1));
-  }
+  const std::string *value = variable_named(pool, name);
   std::string old = value != nullptr ? *value : name;
   if (call.arguments.size() == 2 && call.arguments[1]) {
     const std::string &replacement = *call.arguments[1];
+    const auto dot = name.find('.');
     if (dot + 1 == name.size()) {
       pool.set_stem(name, replacement);
-    } else if (pool.set_within_limits(name, replacement) == RXSHV_MEMFL) {
+    } else if (pool.set_within_limits(
+                   dot == std::string::npos ? name : derived_name_of(pool, name, dot),
+                   replacement) == RXSHV_MEMFL) {
       throw RexxError(5, call.line, "No room for the variable " + quoted(name));
     }
   }

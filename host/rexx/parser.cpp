@@ -100,6 +100,10 @@ class Parser {
     return std::any_of(keywords.begin(), keywords.end(),
                        [&](std::string_view k) { return is_keyword(token, k); });
   }
+  // A token as an error detail shows it: a symbol in capitals, as REXX reads it.
+  static std::string shown(const Token &token) {
+    return token.kind == TokenKind::symbol ? upper_cased(token.text) : token.text;
+  }
   // A keyword begins an instruction unless the clause is an assignment to that name.
   bool starts_keyword_instruction(std::string_view keyword) const {
     return is_keyword(peek(), keyword) && !is_op(peek(1), "=");
@@ -299,7 +303,7 @@ class Parser {
     if (!is_keyword(peek(), "EXPOSE")) {
       throw RexxError(25, peek().line,
                       "PROCEDURE must be followed by the keyword EXPOSE or nothing; found \"" +
-                          peek().text + "\"");
+                          shown(peek()) + "\"");
     }
     next();
     while (!at_clause_end()) {
@@ -374,7 +378,7 @@ class Parser {
       throw RexxError(25, source.line,
                       "PARSE must be followed by one of the keywords ARG, LINEIN, PULL, SOURCE, "
                       "VALUE, VAR, or VERSION; found \"" +
-                          source.text + "\"");
+                          shown(source) + "\"");
     }
     made.templates = templates();
     return made;
@@ -471,7 +475,7 @@ class Parser {
     const std::string on_line = "SELECT on line " + std::to_string(made.line);
     if (!is_keyword(peek(), "WHEN")) {
       unfinished_select(made.line);
-      throw RexxError(7, peek().line, on_line + " requires WHEN; found \"" + peek().text + "\"");
+      throw RexxError(7, peek().line, on_line + " requires WHEN; found \"" + shown(peek()) + "\"");
     }
     while (is_keyword(peek(), "WHEN")) {
       Instruction when = make(Instruction::Kind::if_then);
@@ -499,8 +503,9 @@ class Parser {
     }
     unfinished_select(made.line);
     if (!starts_keyword_instruction("END")) {
-      throw RexxError(7, peek().line,
-                      on_line + " requires WHEN, OTHERWISE, or END; found \"" + peek().text + "\"");
+      throw RexxError(
+          7, peek().line,
+          on_line + " requires WHEN, OTHERWISE, or END; found \"" + shown(peek()) + "\"");
     }
     made.end_line = next().line;  // END
     if (peek().kind == TokenKind::symbol) {

@@ -1,0 +1,555 @@
+// The parts of standard REXX beyond the first subset: internal routines, VALUE, PARSE, the
+// loops of DO and SELECT. Each program's output is what a standard REXX prints for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/case_names.hpp"
+#include "support/run_ombrix.hpp"
+
+namespace qalpik_test {
+namespace {
+
+using qalpik_test::PrintTo;
+
+struct ProgramCase {
+  const char *label;
+  std::string program;
+  std::string out{};
+  std::string args{};
+};
+
+class Construct : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Construct, PrintsWhatStandardRexxPrints) {
+  const CommandRun run = run_ombrix(GetParam().program, GetParam().args);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, Construct,
+    ::testing::Values(
+        // The recursive call comes before N is read: only PROCEDURE keeps each level's N.
+        ProgramCase{"a recursive factorial keeps its own variables",
+                    "say fact(5) fact(1) fact(0)\n"
+                    "exit\n"
+                    "fact: procedure\n"
+                    "  parse arg n\n"
+                    "  if n = 0 then return 1\n"
+                    "  return fact(n - 1) * n\n",
+                    "120 1 1\n"},
+        // The tail of an exposed stem's compound is the routine's own I.
+        ProgramCase{"PROCEDURE hides the caller's variables and EXPOSE shares names and stems",
+                    "a = 1; b = 2; i = 2; s.1 = 'one'; s.2 = 'two'\n"
+                    "call sub\n"
+                    "say a b c i s.1 s.2\n"
+                    "exit\n"
+                    "sub: procedure expose a s.\n"
+                    "  say a b i s.1 s.2\n"
+                    "  a = 'A2'; b = 'B2'; c = 'C2'; i = 1; s.i = 'uno'\n"
+                    "  return\n",
+                    "1 B I one two\nA2 2 C 2 uno two\n"},
+        ProgramCase{"EXPOSE of a parenthesised name exposes it and then the names in its value",
+                    "names = 'x s.'; x = 1; s.1 = 'a'; y = 2\n"
+                    "call sub\n"
+                    "say x s.1 y names\n"
+                    "exit\n"
+                    "sub: procedure expose (names)\n"
+                    "  say names x s.1 y\n"
+                    "  x = 10; s.1 = 'b'; y = 20\n"
+                    "  return\n",
+                    "x s. 1 a Y\n10 b 2 x s.\n"},
+        ProgramCase{"EXPOSE shares the immediate caller's variables, not the program's",
+                    "x = 1\n"
+                    "call outer\n"
+                    "say x\n"
+                    "exit\n"
+                    "outer: procedure\n"
+                    "  x = 'outer'\n"
+                    "  call inner\n"
+                    "  say x\n"
+                    "  return\n"
+                    "inner: procedure expose x\n"
+                    "  x = x '+ inner'\n"
+                    "  return\n",
+                    "outer + inner\n1\n"},
+        ProgramCase{"CALL sets RESULT or drops it; a function call leaves it alone",
+                    "result = 'old'\n"
+                    "call twice 21; say result\n"
+                    "call nothing; say result\n"
+                    "result = 'kept'; x = twice(2); say x result\n"
+                    "exit\n"
+                    "twice: return arg(1) * 2\n"
+                    "nothing: return\n",
+                    "42\nRESULT\n4 kept\n"},
+        // SIGL is set before the routine runs, so a PROCEDURE sees it only when it exposes it.
+        ProgramCase{"SIGL is the line of the call, set in the caller's variables",
+                    "call where\n"
+                    "say result sigl\n"
+                    "say hidden() exposed()\n"
+                    "exit\n"
+                    "where: return sigl\n"
+                    "hidden: procedure\n"
+                    "  return sigl\n"
+                    "exposed: procedure expose sigl\n"
+                    "  return sigl\n",
+                    "1 1\nSIGL 3\n"},
+        ProgramCase{
+            "internal routines come before built-in and external ones; quoted names skip them",
+            "call RxFuncAdd 'NoValue', 'pool_probe', 'NoValue'\n"
+            "say length('abc') 'LENGTH'('abc') novalue()\n"
+            "result = 'set'; call 'NOVALUE'; say result\n"
+            "exit\n"
+            "length: return 'mine'\n"
+            "novalue: return 'internal'\n",
+            "mine 3 internal\nRESULT\n"},
+        ProgramCase{"the first of two labels is called; falling onto a label goes on; RETURN at "
+                    "the top level ends the program",
+                    "say 'start'\n"
+                    "call twin\n"
+                    "say 'fell onto' result\n"
+                    "twin: say 'first'\n"
+                    "  return\n"
+                    "twin: say 'second'\n"
+                    "  return\n",
+                    "start\nfirst\nfell onto RESULT\nfirst\n"},
+        ProgramCase{"EXIT in a nested routine ends the whole program",
+                    "say 'start'\n"
+                    "x = outer()\n"
+                    "say 'never'\n"
+                    "exit\n"
+                    "outer: call inner; return 1\n"
+                    "inner: say 'inner'; exit\n",
+                    "start\ninner\n"},
+        ProgramCase{"reaching the end of the program inside a routine ends it",
+                    "call last\nsay 'never'\nlast: say 'last'\n", "last\n"},
+        ProgramCase{"ARG in a routine sees the routine's arguments, omitted ones too",
+                    "say arg() arg(1)\n"
+                    "call show 'a', , 'c'\n"
+                    "call show\n"
+                    "say count(1, , 3) count()\n"
+                    "exit\n"
+                    "show: say arg() '['arg(1)']' arg(2, 'E') arg(2, 'O') '['arg(3)']' arg(3, "
+                    "'E')\n"
+                    "  return\n"
+                    "count: return arg()\n",
+                    "1 top level\n3 [a] 0 1 [c] 1\n0 [] 0 1 [] 0\n3 0\n", "top level"}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, Construct,
+    ::testing::Values(
+        // Each word but the last takes the blank after it; the last target keeps the rest as
+        // it is, blanks included.
+        ProgramCase{"words of the argument string; the last target takes the rest",
+                    "parse arg first second rest\n"
+                    "say '['first']['second']['rest']'\n"
+                    "parse arg whole\n"
+                    "say '['whole']'\n"
+                    "parse arg a b c d e f\n"
+                    "say '['d']['e']['f']'\n",
+                    "[alpha][beta][gamma delta  ]\n[  alpha   beta gamma delta  ]\n[delta][][]\n",
+                    "'  alpha   beta' gamma 'delta  '"},
+        ProgramCase{"ARG and UPPER upper-case the string parsed, not the variable; dots discard",
+                    "line = 'Set colour Red now'\n"
+                    "parse var line verb . what .\n"
+                    "say verb what\n"
+                    "parse upper var line verb .\n"
+                    "say verb line\n"
+                    "arg first\n"
+                    "say first\n",
+                    "Set Red\nSET Set colour Red now\nMIXED CASE\n", "mixed Case"},
+        // A pattern that is not found matches at the end; +0 after a literal goes back to
+        // the literal's start.
+        ProgramCase{"literal and variable patterns",
+                    "parse value 'key=value;rest' with k '=' v ';' r\n"
+                    "say k '|' v '|' r\n"
+                    "parse value 'no equals here' with k '=' v\n"
+                    "say '['k']['v']'\n"
+                    "parse value 'one,two' with a ',' +0 b\n"
+                    "say a b\n"
+                    "parse value 'a b, c d' with p ',' q r\n"
+                    "say '['p']['q']['r']'\n"
+                    "sep = '/'\n"
+                    "parse value '2024/05/17' with year (sep) month (sep) day\n"
+                    "say day month year\n",
+                    "key | value | rest\n[no equals here][]\none ,two\n[a b][c][d]\n17 05 2024\n"},
+        // Relative positions count from the previous pattern's start; a position at or before
+        // the current one ends the section at the end of the string.
+        ProgramCase{"absolute and relative positions, from numbers and variables",
+                    "parse value '12345678' with 3 x +2 y +1 z 2 w\n"
+                    "say x y z w\n"
+                    "parse value 'abcdef' with 2 p =4 q\n"
+                    "say p q\n"
+                    "parse value 'a:b:c' with 3 s ':' t\n"
+                    "say s t\n"
+                    "from = 4; width = 2\n"
+                    "parse value 'abcdefgh' with =(from) m +(width) n -(width) o\n"
+                    "say m n o\n"
+                    "parse value 'abc' with 1 u 10 v\n"
+                    "say '['u']['v']'\n",
+                    "34 5 678 2345678\nbc def\nb c\nde fgh defgh\n[abc][]\n"},
+        ProgramCase{"comma-separated templates take the arguments; VAR and VALUE give the later "
+                    "ones the empty string",
+                    "call fields 'a b', 'c', , 'd'\n"
+                    "s = 'x y'\n"
+                    "parse var s m, n\n"
+                    "say '['m']['n']'\n"
+                    "m = 'old'\n"
+                    "parse value with m n\n"
+                    "say '['m']['n']'\n"
+                    "exit\n"
+                    "fields: parse arg p q, r, s, t\n"
+                    "  say '['p']['q']['r']['s']['t']'\n"
+                    "  arg u, w\n"
+                    "  say u w\n"
+                    "  return\n",
+                    "[a][b][c][][d]\nA B C\n[x y][]\n[][]\n"},
+        // Targets are assigned left to right, each compound's tail substituted as it is
+        // assigned; the string parsed is taken before any of them.
+        ProgramCase{"targets are assigned in order, the parsed variable among them",
+                    "i = 1\n"
+                    "parse value 'x 7 z' with s.i i s.i\n"
+                    "say s.1 i s.7\n"
+                    "list = 'red green blue'\n"
+                    "do while list \\= ''\n"
+                    "  parse var list colour list\n"
+                    "  say colour\n"
+                    "end\n",
+                    "x 7 z\nred\ngreen\nblue\n"}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Construct,
+    ::testing::Values(
+        ProgramCase{"WHILE is tested before each pass, UNTIL after it",
+                    "n = 0\n"
+                    "do while n < 3; n = n + 1; end\n"
+                    "say n\n"
+                    "do until n >= 3; say 'once'; n = n + 1; end\n"
+                    "say n\n"
+                    "do while 0; say 'never'; end\n"
+                    "x = 0; do 5 until x = 2; x = x + 1; end; say x\n",
+                    "3\nonce\n4\n2\n"},
+        ProgramCase{"DO FOREVER ends by LEAVE; ITERATE skips the rest of a pass",
+                    "n = 0\n"
+                    "do forever\n"
+                    "  n = n + 1\n"
+                    "  if n // 2 = 0 then iterate\n"
+                    "  if n > 7 then leave\n"
+                    "  say n\n"
+                    "end\n"
+                    "say 'left at' n\n",
+                    "1\n3\n5\n7\nleft at 9\n"},
+        // The control variable is stepped before FOR's count is found used up.
+        ProgramCase{"FOR counts passes and the control variable is stepped past the last",
+                    "do i = 1 for 3; end; say i\n"
+                    "do i = 10 by -3 for 3; say i; end; say 'then' i\n"
+                    "do i = 1 for 5 to 2; say i; end; say 'then' i\n"
+                    "do j = 1 to 3 for 0; say 'never'; end; say j\n",
+                    "4\n10\n7\n4\nthen 1\n1\n2\nthen 3\n1\n"},
+        ProgramCase{"TO, BY and FOR are evaluated once in the order written; WHILE after the "
+                    "TO and FOR tests, UNTIL before the step",
+                    "do i = note('start', 1) for note('for', 2) to note('to', 9) by note('by', 1)\n"
+                    "  say 'body' i\n"
+                    "end\n"
+                    "say i\n"
+                    "do i = 1 to 2 while note('while' i, 1)\n"
+                    "  say 'body' i\n"
+                    "end\n"
+                    "do i = 1 for 2 until note('until' i, 0)\n"
+                    "  say 'body' i\n"
+                    "end\n"
+                    "say i\n"
+                    "exit\n"
+                    "note: say arg(1); return arg(2)\n",
+                    "start\nfor\nto\nby\nbody 1\nbody 2\n3\n"
+                    "while 1\nbody 1\nwhile 2\nbody 2\n"
+                    "body 1\nuntil 1\nbody 2\nuntil 2\n3\n"},
+        // A plain DO group is no loop: LEAVE inside it leaves the loop around it.
+        ProgramCase{"LEAVE and ITERATE by name reach an outer loop",
+                    "do i = 1 to 3\n"
+                    "  do j = 1 to 3\n"
+                    "    if j = 2 then iterate i\n"
+                    "    if i = 3 then leave i\n"
+                    "    say i j\n"
+                    "  end j\n"
+                    "end i\n"
+                    "say i j\n"
+                    "do k = 1 to 3\n"
+                    "  do\n"
+                    "    if k = 2 then leave\n"
+                    "  end\n"
+                    "  say k\n"
+                    "end\n"
+                    "say k\n",
+                    "1 1\n2 1\n3 1\n1\n2\n"}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Select, Construct,
+    ::testing::Values(
+        ProgramCase{"the first true WHEN runs; OTHERWISE takes several instructions or none",
+                    "do n = 1 to 4\n"
+                    "  select\n"
+                    "    when n = 1 then say 'one'\n"
+                    "    when n < 3\n"
+                    "      then do; say 'two'; say 'still two'; end\n"
+                    "    when n = 1 then say 'never'\n"
+                    "    otherwise\n"
+                    "      say 'other'\n"
+                    "      say n\n"
+                    "  end\n"
+                    "end\n"
+                    "select\n"
+                    "  when 0 then nop\n"
+                    "  otherwise\n"
+                    "end\n"
+                    "say 'done'\n",
+                    "one\ntwo\nstill two\nother\n3\nother\n4\ndone\n"},
+        ProgramCase{"WHEN expressions are evaluated only up to the first true one",
+                    "select\n"
+                    "  when test(0) then say 'a'\n"
+                    "  when test(1) then say 'b'\n"
+                    "  when test(1) then say 'c'\n"
+                    "  otherwise say 'd'\n"
+                    "end\n"
+                    "exit\n"
+                    "test: say 'test' arg(1); return arg(1)\n",
+                    "test 0\ntest 1\nb\n"},
+        ProgramCase{"LEAVE and ITERATE in a SELECT act on the loop around it",
+                    "do n = 1 to 10\n"
+                    "  select\n"
+                    "    when n = 2 then iterate\n"
+                    "    when n = 4 then leave\n"
+                    "    otherwise say n\n"
+                    "  end\n"
+                    "end\n"
+                    "say 'stopped at' n\n",
+                    "1\n3\nstopped at 4\n"}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Value, Construct,
+    ::testing::Values(ProgramCase{
+        "VALUE reads a variable by name and with a new value returns the old one",
+        "greeting = 'hello'; name = 'greeting'\n"
+        "say value('greeting') value(name) value('Nosuch')\n"
+        "s. = 'dflt'; s.2 = 'two'\n"
+        "say value('s.2') value('S.7') value('s.')\n"
+        "say value('greeting', 'bye') greeting\n"
+        "say value('fresh', 'new') fresh\n",
+        "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\n"}),
+    LabelName());
+
+struct ErrorCase {
+  const char *label;
+  std::string program;
+  std::string err;
+  int code;
+  std::string out{};
+  std::string options{"--max-clauses 1000"};
+};
+
+class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorReport, StopsWithTheStandardMessage) {
+  const CommandRun run = run_ombrix(GetParam().program, "", GetParam().options);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.code, GetParam().code);
+  EXPECT_EQ(run.out, GetParam().out);
+}
+
+std::string error(int number, int line, const std::string &text, const std::string &detail) {
+  return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
+         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
+         "\n";
+}
+
+std::string outside(int line, const std::string &what) {
+  return error(49, line, "Interpretation error",
+               what + " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)");
+}
+
+const std::string not_logical = "Logical value not \"0\" or \"1\"";
+const std::string bad_leave = "Invalid LEAVE or ITERATE";
+const std::string unexpected_end = "Unexpected or unmatched END";
+const std::string unexpected_when = "Unexpected WHEN or OTHERWISE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, ErrorReport,
+    ::testing::Values(
+        ErrorCase{"PROCEDURE after another instruction of the routine",
+                  "call sub\nexit\nsub:\n  x = 1\n  procedure\n",
+                  error(17, 5, "Unexpected PROCEDURE",
+                        "PROCEDURE is valid only when it is the first instruction executed after "
+                        "an internal CALL or function invocation"),
+                  17},
+        ErrorCase{"PROCEDURE with no routine active", "say 'a'\nprocedure\n",
+                  error(17, 2, "Unexpected PROCEDURE",
+                        "PROCEDURE is valid only when it is the first instruction executed after "
+                        "an internal CALL or function invocation"),
+                  17, "a\n"},
+        ErrorCase{"a routine called as a function returns no value", "say f()\nexit\nf: return\n",
+                  error(45, 3, "No data specified on function RETURN",
+                        "Data expected on RETURN instruction because routine \"F\" was called as "
+                        "a function"),
+                  45},
+        ErrorCase{"a quoted name does not reach a label", "call 'sub'\nexit\nsub: return\n",
+                  error(43, 1, "Routine not found", "Could not find routine \"sub\""), 43},
+        ErrorCase{"recursion without end", "say f()\nexit\nf: return f()\n",
+                  error(11, 3, "Control stack full",
+                        "Insufficient control stack space; cannot continue execution"),
+                  11, "", "--max-clauses 100000000"},
+        ErrorCase{"VALUE of what is no symbol", "say value('a b')\n",
+                  error(40, 1, "Incorrect call to routine",
+                        "VALUE argument 1 must be a symbol; found \"a b\""),
+                  40}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, ErrorReport,
+    ::testing::Values(
+        // A syntax error: found before the first clause runs.
+        ErrorCase{"PARSE VALUE without WITH", "say 'before'\nparse value 'x'\n",
+                  error(38, 2, "Invalid template or pattern",
+                        "PARSE VALUE instruction requires WITH keyword"),
+                  38},
+        ErrorCase{"PARSE PULL", "parse pull x\n", outside(1, "PARSE PULL"), 49},
+        ErrorCase{"PARSE with an unknown source", "parse words x\n",
+                  error(25, 1, "Invalid sub-keyword found",
+                        "PARSE must be followed by one of the keywords ARG, LINEIN, PULL, SOURCE, "
+                        "VALUE, VAR, or VERSION; found \"WORDS\""),
+                  25},
+        ErrorCase{"a position from a variable that is no whole number",
+                  "p = 'x'\nparse value 'abc' with =(p) rest\n",
+                  error(26, 2, "Invalid whole number",
+                        "Positional pattern of parsing template must be zero or a positive whole "
+                        "number; found \"x\""),
+                  26}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, ErrorReport,
+    ::testing::Values(
+        ErrorCase{"ITERATE in a plain DO group", "do\n  iterate\nend\n",
+                  error(28, 2, bad_leave, "ITERATE is valid only within a repetitive DO loop"), 28},
+        // The caller's loops are not the routine's.
+        ErrorCase{"LEAVE in a routine called from a loop",
+                  "do i = 1 to 2\n  call sub\nend\nexit\nsub: leave\n",
+                  error(28, 5, bad_leave, "LEAVE is valid only within a repetitive DO loop"), 28},
+        ErrorCase{"LEAVE naming no loop's control variable", "do i = 1 to 2\n  leave j\nend\n",
+                  error(28, 2, bad_leave,
+                        "Symbol following LEAVE (\"J\") must either match the control variable of "
+                        "a current DO loop or be omitted"),
+                  28},
+        ErrorCase{"ITERATE naming a loop that has ended",
+                  "do i = 1 to 2\nend\ndo 2\n  iterate i\nend\n",
+                  error(28, 4, bad_leave,
+                        "Symbol following ITERATE (\"I\") must either match the control variable "
+                        "of a current DO loop or be omitted"),
+                  28},
+        ErrorCase{"WHILE value that is not 0 or 1", "do while 2\nend\n",
+                  error(34, 1, not_logical,
+                        "Value of expression following WHILE keyword must be exactly \"0\" or "
+                        "\"1\"; found \"2\""),
+                  34},
+        ErrorCase{"UNTIL value that is not 0 or 1, after the first pass",
+                  "do until 'yes'; say 'body'; end\n",
+                  error(34, 1, not_logical,
+                        "Value of expression following UNTIL keyword must be exactly \"0\" or "
+                        "\"1\"; found \"yes\""),
+                  34, "body\n"},
+        ErrorCase{"FOR value that is negative", "do i = 1 for -1\nend\n",
+                  error(26, 1, "Invalid whole number",
+                        "Value of FOR expression in DO instruction must be zero or a positive "
+                        "whole number; found \"-1\""),
+                  26},
+        ErrorCase{"FOR twice, found before the program runs",
+                  "say 'before'\ndo i = 1 for 2 for 3\nend\n",
+                  error(27, 2, "Invalid DO syntax", "FOR must not appear twice in a DO"), 27}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Select, ErrorReport,
+    ::testing::Values(
+        // Reported at the END, where the SELECT runs out of WHENs; the detail names the
+        // SELECT's own line.
+        ErrorCase{"every WHEN false and no OTHERWISE",
+                  "x = 3\nselect\n  when x = 1 then nop\n  when x = 2 then nop\nend\n",
+                  error(7, 5, "WHEN or OTHERWISE expected",
+                        "All WHEN expressions of SELECT on line 2 are false; OTHERWISE expected"),
+                  7},
+        ErrorCase{"WHEN outside SELECT", "when 1 then nop\n",
+                  error(9, 1, unexpected_when, "WHEN has no corresponding SELECT"), 9},
+        ErrorCase{"OTHERWISE in a DO group inside a WHEN",
+                  "select\n  when 1 then do\n    otherwise nop\n  end\nend\n",
+                  error(9, 3, unexpected_when, "OTHERWISE has no corresponding SELECT"), 9},
+        ErrorCase{"SELECT without END", "select\n  when 1 then nop\n",
+                  error(14, 1, "Incomplete DO/SELECT/IF",
+                        "SELECT instruction on line 1 requires a matching END"),
+                  14},
+        ErrorCase{"END of a SELECT followed by a name", "select\n  when 1 then nop\nend x\n",
+                  error(10, 3, unexpected_end,
+                        "END corresponding to SELECT on line 1 must not have a symbol following; "
+                        "found \"X\""),
+                  10},
+        ErrorCase{"WHEN value that is not 0 or 1", "select\n  when 'x' then nop\nend\n",
+                  error(34, 2, not_logical,
+                        "Value of expression following WHEN keyword must be exactly \"0\" or "
+                        "\"1\"; found \"x\""),
+                  34},
+        ErrorCase{"END with neither DO nor SELECT", "say 1\nend\n",
+                  error(10, 2, unexpected_end, "END has no corresponding DO or SELECT"), 10}),
+    LabelName());
+
+// Errors whose detail ends in a token as the implementation reads and quotes it, or names a
+// construct in its own words: the rest of the message is fixed.
+struct ErrorFrameCase {
+  const char *label;
+  std::string program;
+  int number;
+  int line;
+  std::string text;
+  std::string detail_start;
+  std::string detail_end;
+};
+
+class ErrorFrame : public ::testing::TestWithParam<ErrorFrameCase> {};
+
+TEST_P(ErrorFrame, StopsWithTheStandardMessage) {
+  const ErrorFrameCase &c = GetParam();
+  const CommandRun run = run_ombrix(c.program, "", "--max-clauses 1000");
+  const std::string number = std::to_string(c.number);
+  const std::string start = "Error " + number + " running \"prog.rexx\", line " +
+                            std::to_string(c.line) + ": " + c.text + "\nError " + number + ": " +
+                            c.detail_start;
+  EXPECT_TRUE(run.err.starts_with(start)) << run.err;
+  EXPECT_TRUE(run.err.ends_with(c.detail_end + "\n")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_EQ(run.code, c.number);
+  EXPECT_EQ(run.out, "");
+}
+
+const std::string subset_end =
+    " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Language, ErrorFrame,
+    ::testing::Values(ErrorFrameCase{"a bad token in a template", "parse arg a + b\n", 38, 1,
+                                     "Invalid template or pattern",
+                                     "Invalid parsing template detected at \"", "\""},
+                      ErrorFrameCase{"SELECT whose first clause is no WHEN",
+                                     "select\n  say 'x'\nend\n", 7, 2, "WHEN or OTHERWISE expected",
+                                     "SELECT on line 1 requires WHEN; found \"", "\""},
+                      ErrorFrameCase{"a label inside a DO group", "do\nhere:\nend\n", 49, 2,
+                                     "Interpretation error", "", subset_end},
+                      ErrorFrameCase{"a compound name in EXPOSE",
+                                     "call sub\nexit\nsub: procedure expose s.1\n  return\n", 49, 3,
+                                     "Interpretation error", "", subset_end}),
+    LabelName());
+
+}  // namespace
+}  // namespace qalpik_test
