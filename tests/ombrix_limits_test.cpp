@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "--max-variable-bytes 5000000",
                   megabyte + "say nosuch(s, s, s, s, s, s, s, s, s, s)\n", "",
                   exhausted(2, "Arguments and variables holding more than 5000000 bytes"), 5},
+        // Without the count, a deep recursion with long arguments, or in a program of many
+        // names, would take gigabytes within the stack's limit.
+        LimitCase{"a routine's arguments are held against the variable bytes while it runs",
+                  "--max-variable-bytes 20000000",
+                  megabyte + "call f s\nf: procedure\n  call f arg(1)\n", "",
+                  exhausted(4, "Arguments and variables holding more than 20000000 bytes"), 5},
+        LimitCase{"each level of a procedure's recursion holds its places of the program's names",
+                  "--max-variable-bytes 1000000",
+                  "call f\nf: procedure\n  call f\n  drop" +
+                      [] {
+                        std::string names;
+                        for (int i = 0; i < 2000; ++i) names += " v" + std::to_string(i);
+                        return names;
+                      }() +
+                      "\n",
+                  "", exhausted(2, "Arguments and variables holding more than 1000000 bytes"), 5},
         LimitCase{"a built-in's argument count is checked before its arguments are made",
                   "--max-variable-bytes 3000000", megabyte + "say length(s, s, s, s)\n", "",
                   "Error 40 running \"prog.rexx\", line 2: Incorrect call to routine\n"

@@ -841,6 +841,16 @@ void Interpreter::procedure(const Instruction &instruction, bool starting) {
                     "PROCEDURE is valid only when it is the first instruction executed after an "
                     "internal CALL or function invocation");
   }
+  // A procedure's places of the program's symbols take memory at every level of recursion.
+  const std::size_t place_bytes = (simple_.size() + stems_.size()) * sizeof(void *);
+  if (place_bytes >
+      limits_.variable_bytes - std::min(limits_.variable_bytes, variables_.bytes() + held_bytes_)) {
+    throw RexxError(5, instruction.line,
+                    "Arguments and variables holding more than " +
+                        std::to_string(limits_.variable_bytes) + " bytes");
+  }
+  held_bytes_ += place_bytes;
+  frame_->held_bytes += place_bytes;
   frame_->has_scope = true;
   frame_->caller_simple.assign(simple_.size(), nullptr);
   frame_->caller_stems.assign(stems_.size(), nullptr);
@@ -1172,8 +1182,9 @@ std::optional<std::string> Interpreter::call_routine(std::size_t label, const st
   // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
   std::size_t argument_bytes = 0;
   for (const Argument &argument : arguments) argument_bytes += argument ? argument->size() : 0;
-  held_argument_bytes_ += argument_bytes;
+  held_bytes_ += argument_bytes;
   Frame frame;
+  frame.held_bytes = argument_bytes;
   frame.caller = frame_;
   frame.name = name;
   frame.arguments = std::move(arguments);
@@ -1187,7 +1198,7 @@ std::optional<std::string> Interpreter::call_routine(std::size_t label, const st
     stems_.swap(frame.caller_stems);
   }
   frame_ = frame.caller;
-  held_argument_bytes_ -= argument_bytes;
+  held_bytes_ -= frame.held_bytes;
   return std::exchange(returned_, std::nullopt);
 }
 
@@ -1218,7 +1229,7 @@ std::optional<std::string> Interpreter::invoke(
     arguments.emplace_back(evaluate(*argument));
     // The arguments of a call being made take memory as the variables do.
     argument_bytes += arguments.back()->size();
-    const std::size_t held = variables_.bytes() + held_argument_bytes_;
+    const std::size_t held = variables_.bytes() + held_bytes_;
     if (argument_bytes > limits_.variable_bytes - std::min(limits_.variable_bytes, held)) {
       throw RexxError(5, line,
                       "Arguments and variables holding more than " +

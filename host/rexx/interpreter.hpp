@@ -36,6 +36,7 @@ class Interpreter {
     bool as_function = false;
     bool starting = true;  // no instruction executed yet, as PROCEDURE requires
     bool has_scope = false;
+    std::size_t held_bytes = 0;  // its arguments and its procedure's places
     // The caller's variables by slot, while a procedure has variables of its own.
     std::vector<VariablePool::Variable *> caller_simple;
     std::vector<VariablePool::Stem *> caller_stems;
@@ -112,8 +113,8 @@ class Interpreter {
   const Instruction *flow_loop_ = nullptr;  // the loop a LEAVE or ITERATE is for
   std::optional<std::string> returned_;     // by the RETURN being carried out
   std::uintptr_t stack_base_ = 0;
-  std::size_t held_argument_bytes_ = 0;  // by the routines active
-  std::string name_;                     // a compound's derived name, made anew for each use
+  std::size_t held_bytes_ = 0;  // by the routines active: their arguments and places
+  std::string name_;            // a compound's derived name, made anew for each use
   std::uint64_t clauses_ = 0;
   std::uint64_t work_ = 0;
   int line_ = 0;  // of the clause being executed
