@@ -62,8 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "say ('abc' < 'abd') (3 >= 3) (1 \\= 2) ('x' \\== 'x') ('b' > 'abc')\n"
                     "say (10 <= 9) ('1e1' = 10) (0.5 = .50)\n",
                     "1 0 1 0 1\n1 1 1 0 1\n0 1 1\n"},
-        ProgramCase{"logical operators", "say (1 & 0) (1 | 0) (\\0) (\\1 | 1) (1 & 1)\n",
-                    "0 1 1 1 1\n"},
+        ProgramCase{"logical operators",
+                    "say (1 & 0) (1 | 0) (\\0) (\\1 | 1) (1 & 1) (1 && 0) (1 && 1) (0 && 0)\n",
+                    "0 1 1 1 1 1 0 0\n"},
+        // Strict comparisons neither strip blanks nor compare numbers: ' 1' is less than '1'.
+        ProgramCase{"strict comparisons and the other spellings of not-equal and not-less",
+                    "say ('ab' >> 'a') ('a ' >> 'a') ('10' << '9') (' 1' <<= '1') ('b' >>= 'b')\n"
+                    "say ('a' <> 'b') (2 >< 2) (1 \\> 2) (2 \\< 1) ('b' \\>> 'a') ('a' \\<< 'b')\n",
+                    "1 1 1 1 1\n1 0 1 1 0 0\n"},
         ProgramCase{"controlled loops",
                     "do i = 1 to 10 by 3; say i; end; say 'after' i\n"
                     "do i = 3 to 1 by -1\n  say i\nend i\n"

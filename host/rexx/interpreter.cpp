@@ -53,27 +53,43 @@ int compare_strings(std::string_view a, std::string_view b) {
 }
 
 bool compare(Operator op, const std::string &a, const std::string &b) {
+  int order = 0;
   switch (op) {
     case Operator::strictly_equal:
-      return a == b;
     case Operator::strictly_not_equal:
-      return a != b;
-    default:
+    case Operator::strictly_greater:
+    case Operator::strictly_less:
+    case Operator::strictly_greater_or_equal:
+    case Operator::strictly_less_or_equal:
+    case Operator::strictly_not_greater:
+    case Operator::strictly_not_less:
+      // Character by character, unsigned, the shorter first when it begins the longer.
+      order = std::string_view(a).compare(b);
       break;
+    default:
+      order = is_number(a) && is_number(b) ? compare_numbers(a, b) : compare_strings(a, b);
   }
-  const int order = is_number(a) && is_number(b) ? compare_numbers(a, b) : compare_strings(a, b);
   switch (op) {
     case Operator::equal:
+    case Operator::strictly_equal:
       return order == 0;
     case Operator::not_equal:
+    case Operator::strictly_not_equal:
+    case Operator::less_or_greater:
+    case Operator::greater_or_less:
       return order != 0;
     case Operator::less:
+    case Operator::strictly_less:
       return order < 0;
     case Operator::greater:
+    case Operator::strictly_greater:
       return order > 0;
     case Operator::less_or_equal:
+    case Operator::strictly_less_or_equal:
+    case Operator::not_greater:
+    case Operator::strictly_not_greater:
       return order <= 0;
-    default:  // greater_or_equal; the parser lets no other comparison through
+    default:  // greater_or_equal, strictly_greater_or_equal, not_less, strictly_not_less
       return order >= 0;
   }
 }
@@ -1140,7 +1156,8 @@ std::string Interpreter::binary(const Expression &expression) {
       return result;
     }
     case Operator::and_:
-    case Operator::or_: {
+    case Operator::or_:
+    case Operator::exclusive_or: {
       for (const std::string *value : {left, &right}) {
         if (!is_logical(*value)) {
           throw RexxError(34, line,
@@ -1148,9 +1165,9 @@ std::string Interpreter::binary(const Expression &expression) {
                               " must be exactly \"0\" or \"1\"; found " + quoted(*value));
         }
       }
-      const bool result =
-          op == Operator::and_ ? (*left == "1" && right == "1") : (*left == "1" || right == "1");
-      return logical(result);
+      const bool l = *left == "1";
+      const bool r = right == "1";
+      return logical(op == Operator::and_ ? l && r : op == Operator::or_ ? l || r : l != r);
     }
     case Operator::add:
     case Operator::subtract:

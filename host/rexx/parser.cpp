@@ -784,10 +784,6 @@ class Parser {
       const std::optional<Operator> op = binary_operator(ends);
       if (!op) return left;
       const OperatorInfo &row = info(*op);
-      if (!row.in_subset) {
-        throw RexxError(49, peek().line,
-                        outside_subset("The operator \"" + std::string(row.spelling) + "\""));
-      }
       if (row.precedence < min_precedence) return left;
       const int line = peek().line;
       count_operator(line);
