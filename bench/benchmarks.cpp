@@ -162,6 +162,10 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("ombrix_demo", ombrix_run, std::string(OMBRIX_COMMAND),
                                std::string(QALPIK_SOURCE_DIR "/examples/demo.rexx"))
       ->Unit(benchmark::kMillisecond);
+  // Routine calls, which the earlier ombrix below does not run.
+  benchmark::RegisterBenchmark("ombrix_routines", ombrix_run, std::string(OMBRIX_COMMAND),
+                               std::string(QALPIK_SOURCE_DIR "/bench/programs/routines.rexx"))
+      ->Unit(benchmark::kMillisecond);
   // The interpreter's loops, and the same programs under an earlier build of ombrix when
   // OMBRIX_BASELINE names one (scripts/bench builds it), side by side in one run.
   const char *baseline = std::getenv("OMBRIX_BASELINE");

@@ -400,28 +400,21 @@ Interpreter::Flow Interpreter::execute(const Block &block, std::size_t first) {
   return Flow::next;
 }
 
-void Interpreter::count_clause(int line) {
-  line_ = line;
-  if (++clauses_ > limits_.clauses) {
-    throw RexxError(5, line,
-                    "More than " + std::to_string(limits_.clauses) +
-                        " clauses executed; a loop that never ends?");
-  }
+void Interpreter::clause_limit_passed(int line) const {
+  throw RexxError(5, line,
+                  "More than " + std::to_string(limits_.clauses) +
+                      " clauses executed; a loop that never ends?");
 }
 
-void Interpreter::charge(std::size_t bytes) {
-  work_ += bytes;
-  if (work_ > limits_.work) {
-    throw RexxError(5, line_,
-                    "More than " + std::to_string(limits_.work) +
-                        " bytes of strings copied, compared or scanned");
-  }
+void Interpreter::work_limit_passed() const {
+  throw RexxError(5, line_,
+                  "More than " + std::to_string(limits_.work) +
+                      " bytes of strings copied, compared or scanned");
 }
 
 Interpreter::Flow Interpreter::execute(const Instruction &instruction) {
   if (instruction.kind == Instruction::Kind::label) return Flow::next;
   count_clause(instruction.line);
-  const bool starting = std::exchange(frame_->starting, false);
   switch (instruction.kind) {
     case Instruction::Kind::say:
       say(instruction);
@@ -456,8 +449,10 @@ Interpreter::Flow Interpreter::execute(const Instruction &instruction) {
     case Instruction::Kind::return_:
       return return_from_routine(instruction);
     case Instruction::Kind::procedure:
-      procedure(instruction, starting);
-      break;
+      // call_routine carries out the one a routine starts with.
+      throw RexxError(17, instruction.line,
+                      "PROCEDURE is valid only when it is the first instruction executed after "
+                      "an internal CALL or function invocation");
     case Instruction::Kind::leave:
     case Instruction::Kind::iterate:
       return leave_or_iterate(instruction);
@@ -851,12 +846,7 @@ Interpreter::Flow Interpreter::return_from_routine(const Instruction &instructio
   return Flow::return_;
 }
 
-void Interpreter::procedure(const Instruction &instruction, bool starting) {
-  if (!starting || frame_->caller == nullptr || frame_->has_scope) {
-    throw RexxError(17, instruction.line,
-                    "PROCEDURE is valid only when it is the first instruction executed after an "
-                    "internal CALL or function invocation");
-  }
+void Interpreter::procedure(const Instruction &instruction) {
   // A procedure's places of the program's symbols take memory at every level of recursion.
   const std::size_t place_bytes = (simple_.size() + stems_.size()) * sizeof(void *);
   if (place_bytes >
@@ -1207,7 +1197,18 @@ std::optional<std::string> Interpreter::call_routine(std::size_t label, const st
   frame.arguments = std::move(arguments);
   frame.as_function = as_function;
   frame_ = &frame;
-  const Flow flow = execute(program_->instructions, label + 1);
+  // A PROCEDURE is the first instruction executed, past any labels, or none.
+  const Block &instructions = program_->instructions;
+  std::size_t first = label + 1;
+  while (first < instructions.size() && instructions[first].kind == Instruction::Kind::label) {
+    ++first;
+  }
+  if (first < instructions.size() && instructions[first].kind == Instruction::Kind::procedure) {
+    count_clause(instructions[first].line);
+    procedure(instructions[first]);
+    ++first;
+  }
+  const Flow flow = execute(instructions, first);
   if (flow != Flow::return_) throw Exit{0};  // the end of the program ends it, as EXIT does
   if (frame.has_scope) {
     variables_.pop_scope();

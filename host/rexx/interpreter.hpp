@@ -34,7 +34,6 @@ class Interpreter {
     std::string name;
     std::vector<Argument> arguments;
     bool as_function = false;
-    bool starting = true;  // no instruction executed yet, as PROCEDURE requires
     bool has_scope = false;
     std::size_t held_bytes = 0;  // its arguments and its procedure's places
     // The caller's variables by slot, while a procedure has variables of its own.
@@ -45,9 +44,18 @@ class Interpreter {
 
   Flow execute(const Block &block, std::size_t first = 0);
   Flow execute(const Instruction &instruction);
-  void count_clause(int line);
+  // Inline, with the error made out of line: they run for every clause and operation.
+  void count_clause(int line) {
+    line_ = line;
+    if (++clauses_ > limits_.clauses) clause_limit_passed(line);
+  }
+  [[noreturn]] void clause_limit_passed(int line) const;
   // Counts bytes of strings copied, compared or scanned against the work limit.
-  void charge(std::size_t bytes);
+  void charge(std::size_t bytes) {
+    work_ += bytes;
+    if (work_ > limits_.work) work_limit_passed();
+  }
+  [[noreturn]] void work_limit_passed() const;
   void say(const Instruction &instruction);
   // whole: the whole number the value stands for, where it is known.
   void assign(const SymbolRef &target, std::string value, int line,
@@ -61,7 +69,7 @@ class Interpreter {
   bool condition(const Expression &expression, const char *keyword);
   [[noreturn]] void exit_program(const Instruction &instruction);
   Flow return_from_routine(const Instruction &instruction);
-  void procedure(const Instruction &instruction, bool starting);
+  void procedure(const Instruction &instruction);
   Flow leave_or_iterate(const Instruction &instruction);
   void drop(const Instruction &instruction);
   void parse(const Instruction &instruction);
