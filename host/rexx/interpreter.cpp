@@ -3,6 +3,8 @@
 #include "interpreter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -21,6 +23,16 @@ namespace {
 // What an operation costs against the work limit besides its operands' bytes, so that
 // many operations on short strings are bounded as much as a few on long ones.
 constexpr std::size_t operation_cost = 32;
+// Arithmetic on decimal strings takes a hundred times what a copy of 32 bytes does; a power,
+// that for each multiplication it makes, two for each bit of its exponent.
+constexpr std::size_t arithmetic_cost = 128;
+
+std::size_t arithmetic_work(Operator op, const std::string &right) {
+  if (op != Operator::power) return arithmetic_cost;
+  const auto exponent = whole_value(right);
+  const auto magnitude = static_cast<std::uint64_t>(exponent ? std::llabs(*exponent) : 0);
+  return arithmetic_cost * 2 * static_cast<std::size_t>(std::bit_width(magnitude) + 1);
+}
 
 std::string quoted(std::string_view text) {
   std::string result = "\"";
@@ -1110,6 +1122,7 @@ std::string Interpreter::prefix(const Expression &expression) {
     }
     return operand_value == "1" ? "0" : "1";
   }
+  charge(arithmetic_cost);
   return prefix_arithmetic(expression.op == Operator::minus, operand_value, expression.line);
 }
 
@@ -1166,6 +1179,7 @@ std::string Interpreter::binary(const Expression &expression) {
     case Operator::integer_divide:
     case Operator::remainder:
     case Operator::power:
+      charge(arithmetic_work(op, right));
       return arithmetic(arithmetic_of(op), *left, right, line);
     default:
       return logical(compare(op, *left, right));
@@ -1174,7 +1188,7 @@ std::string Interpreter::binary(const Expression &expression) {
 
 // Deep recursion must stop with an error, never by overflowing the stack; the stack is
 // measured by frame addresses, which ASan's fake frames do not move.
-constexpr std::uintptr_t stack_budget = 2 * 1024 * 1024;
+constexpr std::uintptr_t stack_budget = std::uintptr_t{2} * 1024 * 1024;
 
 std::optional<std::string> Interpreter::call_routine(std::size_t label, const std::string &name,
                                                      std::vector<Argument> arguments,
