@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--max-work 100000000", megabyte + "do 100000000; if s == s then nop; end\n", "",
                   exhausted(2, "More than 100000000 bytes of strings copied, compared or scanned"),
                   5},
+        // Each pass copies a few bytes only, but raises 2 to a power by sixteen multiplications.
+        LimitCase{"arithmetic on decimals counts against the work limit by what it costs",
+                  "--max-work 1000000", "do 1000\n  x = 2 ** -39990\nend\n", "",
+                  exhausted(2, "More than 1000000 bytes of strings copied, compared or scanned"),
+                  5},
         LimitCase{"a call's arguments count against the variable bytes",
                   "--max-variable-bytes 5000000",
                   megabyte + "say nosuch(s, s, s, s, s, s, s, s, s, s)\n", "",
