@@ -4,29 +4,12 @@
 
 #include <algorithm>
 
-#include "support/case_names.hpp"
-#include "support/run_ombrix.hpp"
+#include "support/rexx_cases.hpp"
 
 namespace qalpik_test {
 namespace {
 
 using qalpik_test::PrintTo;
-
-struct ProgramCase {
-  const char *label;
-  std::string program;
-  std::string out{};
-  std::string args{};
-};
-
-class Construct : public ::testing::TestWithParam<ProgramCase> {};
-
-TEST_P(Construct, PrintsWhatStandardRexxPrints) {
-  const CommandRun run = run_ombrix(GetParam().program, GetParam().args);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.code, 0);
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Routines, Construct,
@@ -343,35 +326,6 @@ INSTANTIATE_TEST_SUITE_P(
         "say value('fresh', 'new') fresh\n",
         "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\n"}),
     LabelName());
-
-struct ErrorCase {
-  const char *label;
-  std::string program;
-  std::string err;
-  int code;
-  std::string out{};
-  std::string options{"--max-clauses 1000"};
-};
-
-class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(ErrorReport, StopsWithTheStandardMessage) {
-  const CommandRun run = run_ombrix(GetParam().program, "", GetParam().options);
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.code, GetParam().code);
-  EXPECT_EQ(run.out, GetParam().out);
-}
-
-std::string error(int number, int line, const std::string &text, const std::string &detail) {
-  return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
-         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
-         "\n";
-}
-
-std::string outside(int line, const std::string &what) {
-  return error(49, line, "Interpretation error",
-               what + " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)");
-}
 
 const std::string not_logical = "Logical value not \"0\" or \"1\"";
 const std::string bad_leave = "Invalid LEAVE or ITERATE";

@@ -2,29 +2,12 @@
 // for each error its message and exit code.
 #include <gtest/gtest.h>
 
-#include "support/case_names.hpp"
-#include "support/run_ombrix.hpp"
+#include "support/rexx_cases.hpp"
 
 namespace qalpik_test {
 namespace {
 
 using qalpik_test::PrintTo;
-
-struct ProgramCase {
-  const char *label;
-  std::string program;
-  std::string out{};
-  std::string args{};
-};
-
-class Construct : public ::testing::TestWithParam<ProgramCase> {};
-
-TEST_P(Construct, PrintsWhatStandardRexxPrints) {
-  const CommandRun run = run_ombrix(GetParam().program, GetParam().args);
-  EXPECT_EQ(masked_build_stamps(run.out), GetParam().out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.code, 0);
-}
 
 const std::string load_package1 =
     "call RxFuncAdd 'Test1LoadFuncs', 'qalpik1', 'Test1LoadFuncs'\n"
@@ -167,34 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
                     "1\n"}),
     LabelName());
-
-struct ErrorCase {
-  const char *label;
-  std::string program;
-  std::string err;
-  int code;
-  std::string out{};
-};
-
-class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(ErrorReport, StopsWithTheStandardMessage) {
-  const CommandRun run = run_ombrix(GetParam().program, "", "--max-clauses 1000");
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.code, GetParam().code);
-  EXPECT_EQ(run.out, GetParam().out);
-}
-
-std::string error(int number, int line, const std::string &text, const std::string &detail) {
-  return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
-         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
-         "\n";
-}
-
-std::string outside(int line, const std::string &what) {
-  return error(49, line, "Interpretation error",
-               what + " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)");
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Subset, ErrorReport,
