@@ -323,8 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
         "s. = 'dflt'; s.2 = 'two'\n"
         "say value('s.2') value('S.7') value('s.')\n"
         "say value('greeting', 'bye') greeting\n"
-        "say value('fresh', 'new') fresh\n",
-        "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\n"}),
+        "say value('fresh', 'new') fresh\n"
+        // A compound's tail is substituted, as in the program: A.I is A.3, set through VALUE.
+        "i = 3; a.3 = 'three'\n"
+        "say value('a.i') value('a.i', 'new') a.3\n",
+        "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\nthree three new\n"}),
     LabelName());
 
 const std::string not_logical = "Logical value not \"0\" or \"1\"";
