@@ -1,5 +1,7 @@
 // Executes the subset: instructions in order, expressions as REXX evaluates them (every
-// operand, left to right), built-in functions first and then the host's registered ones.
+// operand, left to right), and calls in REXX's order: internal routines, built-in functions,
+// then the host's registered ones. An internal routine runs on the C++ stack, as a call of
+// call_routine, and a procedure's variables are a scope of the pool's own.
 #include "interpreter.hpp"
 
 #include <algorithm>
