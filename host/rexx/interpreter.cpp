@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
