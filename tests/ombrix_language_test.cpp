@@ -98,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "twin: say 'second'\n"
                     "  return\n",
                     "start\nfirst\nfell onto RESULT\nfirst\n"},
+        // FETCH, SET and NEXTV (codes 1, 0 and 6) from a package called in a procedure.
+        ProgramCase{"a package called from a procedure sees its variables and those it exposes",
+                    "call RxFuncAdd 'PoolRequest', 'pool_probe', 'PoolRequest'\n"
+                    "shared = 'caller'; hidden = 'caller'\n"
+                    "call sub\n"
+                    "say shared hidden own\n"
+                    "exit\n"
+                    "sub: procedure expose shared\n"
+                    "  own = 'mine'\n"
+                    "  say PoolRequest(1, 'HIDDEN', 10)\n"
+                    "  say PoolRequest(0, 'SHARED', 'set by package', 0, 'OWN', 'package')\n"
+                    "  say PoolRequest(6, '', 20, 6, '', 20, 6, '', 20)\n"
+                    "  return\n",
+                    "1 1:HIDDEN=HIDDEN\n0 0:SHARED= 0:OWN=\n"
+                    "2 0:OWN=package 0:SHARED=set by package 2:=\n"
+                    "set by package caller OWN\n"},
         ProgramCase{"EXIT in a nested routine ends the whole program",
                     "say 'start'\n"
                     "x = outer()\n"
