@@ -92,11 +92,12 @@ class OMBRIX_API VariablePool {
 
   // A procedure's variables, in place of its caller's until pop_scope. expose_simple and
   // expose_stem make a name of the caller's the same variable in the new scope; they are
-  // called before the procedure runs. Popping a scope drops the variables of its own.
+  // called before the procedure runs, and tell whether the caller's scope got a new place
+  // for it. Popping a scope drops the variables of its own.
   void push_scope();
   void pop_scope();
-  void expose_simple(std::string_view name);
-  void expose_stem(std::string_view stem);
+  bool expose_simple(std::string_view name);
+  bool expose_stem(std::string_view stem);
 
   // The variables of the current scope that exist, by name, in order.
   std::map<std::string, std::string, std::less<>> variables() const;

@@ -71,14 +71,18 @@ void VariablePool::pop_scope() {
   walk_.reset();
 }
 
-void VariablePool::expose_simple(std::string_view name) {
+bool VariablePool::expose_simple(std::string_view name) {
   Scope &caller = *scopes_[scopes_.size() - 2];
+  const bool made = !caller.exposed.contains(name) && !caller.simple.contains(name);
   scope().exposed.insert_or_assign(std::string(name), &place_in(caller, name));
+  return made;
 }
 
-void VariablePool::expose_stem(std::string_view stem) {
+bool VariablePool::expose_stem(std::string_view stem) {
   Scope &caller = *scopes_[scopes_.size() - 2];
+  const bool made = !caller.exposed_stems.contains(stem) && !caller.stems.contains(stem);
   scope().exposed_stems.insert_or_assign(std::string(stem), &stem_in(caller, stem));
+  return made;
 }
 
 unsigned char VariablePool::assign(Variable &variable, std::string value,

@@ -342,8 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
         "say value('fresh', 'new') fresh\n"
         // A compound's tail is substituted, as in the program: A.I is A.3, set through VALUE.
         "i = 3; a.3 = 'three'\n"
-        "say value('a.i') value('a.i', 'new') a.3\n",
-        "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\nthree three new\n"}),
+        "say value('a.i') value('a.i', 'new') a.3\n"
+        // An uninitialised compound's value is its derived name.
+        "j = 'x'; say value('q.i.j') q.i.j\n",
+        "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\nthree three new\n"
+        "Q.3.x Q.3.x\n"}),
     LabelName());
 
 const std::string not_logical = "Logical value not \"0\" or \"1\"";

@@ -69,6 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "--max-work 1000000", "do 1000\n  x = 2 ** -39990\nend\n", "",
                   exhausted(2, "More than 1000000 bytes of strings copied, compared or scanned"),
                   5},
+        // Each pass parses an empty string, but with 3000 patterns and placeholders.
+        LimitCase{"every piece of a parsing template counts against the work limit",
+                  "--max-work 1000000 --max-clauses 2000",
+                  "do forever\n  parse value '' with" + repeated(" . 1", 1500) + "\nend\n", "",
+                  exhausted(2, "More than 1000000 bytes of strings copied, compared or scanned"),
+                  5},
+        // The control variable is compared with a TO value of a megabyte on every pass.
+        LimitCase{"a loop's long TO value counts against the work limit on every pass",
+                  "--max-work 50000000 --max-clauses 200",
+                  megabyte + "do i = 1 to '1'copies('0', length(s))\nend\n", "",
+                  exhausted(2, "More than 50000000 bytes of strings copied, compared or scanned"),
+                  5},
+        LimitCase{"RESULT and SIGL are variables like any other", "--max-variables 1",
+                  "call f\nsay result\nexit\nf: return 'v'\n", "",
+                  exhausted(1, "More than 1 variables"), 5},
+        // Thirty thousand names exposed by each level of a recursion: entries of their own.
+        LimitCase{"the names a procedure exposes are held against the variable bytes",
+                  "--max-variable-bytes 10000000",
+                  "list = ''\ndo i = 1 to 30000; list = list 'V'i; end\ncall f\n"
+                  "f: procedure expose (list)\n  call f\n",
+                  "", exhausted(4, "Arguments and variables holding more than 10000000 bytes"), 5},
         LimitCase{"a call's arguments count against the variable bytes",
                   "--max-variable-bytes 5000000",
                   megabyte + "say nosuch(s, s, s, s, s, s, s, s, s, s)\n", "",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -630,6 +631,44 @@ TEST(Table, NamesAreUpperCaseAndUnique) {
     EXPECT_TRUE(std::none_of(row.name.begin(), row.name.end(), [](char c) {
       return std::islower(static_cast<unsigned char>(c));
     })) << row.name;
+  }
+}
+
+// Needles of more than 16 characters are searched in linear time by a search of its own,
+// which falls back within a partial match: over texts of two letters, full of partial
+// matches, POS, LASTPOS and WORDPOS must find what a plain search finds.
+TEST(LongNeedles, AreFoundWhereAPlainSearchFindsThem) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::size_t length = 40 + next() % 80;
+    for (std::size_t i = 0; i < length; ++i) text += "ab"[next() % 8 == 0 ? 1 : 0];
+    // A piece of the text, sometimes with one letter changed, so that both outcomes occur.
+    const std::size_t size = 17 + next() % 20;
+    const std::size_t at = next() % (text.size() - size);
+    std::string needle = text.substr(at, size);
+    if (next() % 2 == 0) needle[next() % size] ^= 'a' ^ 'b';
+    const std::size_t start = 1 + next() % 10;
+    const std::size_t found = text.find(needle, start - 1);
+    EXPECT_EQ(call("POS", {needle, text, std::to_string(start)}),
+              found == std::string::npos ? "0" : std::to_string(found + 1))
+        << needle << " in " << text;
+    const std::size_t last = text.rfind(needle);
+    EXPECT_EQ(call("LASTPOS", {needle, text}),
+              last == std::string::npos ? "0" : std::to_string(last + 1))
+        << needle << " in " << text;
+    // The same letters as words.
+    std::string words;
+    std::string phrase;
+    for (char c : text) words += words.empty() ? std::string(1, c) : std::string(" ") + c;
+    for (char c : needle) phrase += phrase.empty() ? std::string(1, c) : std::string(" ") + c;
+    EXPECT_EQ(call("WORDPOS", {phrase, words, std::to_string(start)}),
+              found == std::string::npos ? "0" : std::to_string(found + 1))
+        << phrase << " in " << words;
   }
 }
 

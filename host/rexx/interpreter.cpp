@@ -290,10 +290,12 @@ std::string value_function(const BuiltinCall &call) {
   }
   VariablePool &pool = call.variables;
   const std::string *value = variable_named(pool, name);
-  std::string old = value != nullptr ? *value : name;
+  const auto dot = name.find('.');
+  // An uninitialised compound's value is its derived name, as in the program.
+  const bool compound = dot != std::string::npos && dot + 1 != name.size();
+  std::string old = value != nullptr ? *value : compound ? derived_name_of(pool, name, dot) : name;
   if (call.arguments.size() == 2 && call.arguments[1]) {
     const std::string &replacement = *call.arguments[1];
-    const auto dot = name.find('.');
     if (dot + 1 == name.size()) {
       pool.set_stem(name, replacement);
     } else if (pool.set_within_limits(
@@ -502,16 +504,19 @@ void Interpreter::assign(const SymbolRef &target, std::string value, int line,
     VariablePool::Variable *variable = target.kind == SymbolRef::Kind::compound
                                            ? compound_place(target, name_, true)
                                            : simple_at(target.slot);
-    if (!variable->exists && variables_.count() >= limits_.variables) {
-      throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
-    }
-    variables_.assign(*variable, std::move(value), whole);
+    assign_place(*variable, std::move(value), line, whole);
+    return;
   }
-  if (variables_.bytes() > limits_.variable_bytes) {
-    throw RexxError(
-        5, line,
-        "Variables holding more than " + std::to_string(limits_.variable_bytes) + " bytes");
-  }
+  check_variable_bytes(line);
+}
+
+void Interpreter::variable_count_passed(int line) const {
+  throw RexxError(5, line, "More than " + std::to_string(limits_.variables) + " variables");
+}
+
+void Interpreter::variable_bytes_passed(int line) const {
+  throw RexxError(
+      5, line, "Variables holding more than " + std::to_string(limits_.variable_bytes) + " bytes");
 }
 
 // "v = v || a || b" appends a and b to v where it is, instead of copying v for each clause.
@@ -682,7 +687,7 @@ void Interpreter::call(const Instruction &instruction) {
                                             instruction.arguments, false, instruction.line);
   if (value) {
     charge(value->size());
-    variables_.set("RESULT", *value);
+    assign_place(variables_.simple_place("RESULT"), std::move(*value), instruction.line);
   } else {
     variables_.drop("RESULT");
   }
@@ -768,6 +773,7 @@ Interpreter::Flow Interpreter::do_group(const Instruction &instruction) {
     if (current && whole_limit) return descending ? *current < limit_value : *current > limit_value;
     const std::string &value =
         loop_number(value_of(instruction.target, scratch), "control variable", line);
+    charge(value.size() + limit->size() + arithmetic_cost);
     const int order = compare_numbers(value, *limit);
     return descending ? order < 0 : order > 0;
   };
@@ -780,8 +786,9 @@ Interpreter::Flow Interpreter::do_group(const Instruction &instruction) {
         return;
       }
     }
-    assign(instruction.target,
-           arithmetic(Arithmetic::add, value_of(instruction.target, scratch), step, line), line);
+    const std::string &value = value_of(instruction.target, scratch);
+    charge(value.size() + step.size() + arithmetic_cost);
+    assign(instruction.target, arithmetic(Arithmetic::add, value, step, line), line);
   };
   if (controlled) {
     // The start value as arithmetic gives it, "007" as 7.
@@ -860,29 +867,44 @@ Interpreter::Flow Interpreter::return_from_routine(const Instruction &instructio
   return Flow::return_;
 }
 
-void Interpreter::procedure(const Instruction &instruction) {
-  // A procedure's places of the program's symbols take memory at every level of recursion.
-  const std::size_t place_bytes = (simple_.size() + stems_.size()) * sizeof(void *);
-  if (place_bytes >
+// What an exposed name takes besides its length: its entry in the procedure's table, and
+// the caller's place when it had none; and the work of making them, some hash lookups and
+// inserts.
+constexpr std::size_t exposed_entry_bytes = 64;
+constexpr std::size_t exposing_cost = 256;
+
+void Interpreter::hold(std::size_t bytes, Frame &owner, int line) {
+  if (bytes >
       limits_.variable_bytes - std::min(limits_.variable_bytes, variables_.bytes() + held_bytes_)) {
-    throw RexxError(5, instruction.line,
+    throw RexxError(5, line,
                     "Arguments and variables holding more than " +
                         std::to_string(limits_.variable_bytes) + " bytes");
   }
-  held_bytes_ += place_bytes;
-  frame_->held_bytes += place_bytes;
+  held_bytes_ += bytes;
+  owner.held_bytes += bytes;
+}
+
+void Interpreter::procedure(const Instruction &instruction) {
+  // A procedure's places of the program's symbols take memory at every level of recursion.
+  hold((simple_.size() + stems_.size()) * sizeof(void *), *frame_, instruction.line);
   frame_->has_scope = true;
   frame_->caller_simple.assign(simple_.size(), nullptr);
   frame_->caller_stems.assign(stems_.size(), nullptr);
   simple_.swap(frame_->caller_simple);
   stems_.swap(frame_->caller_stems);
   variables_.push_scope();
+  // A place made in the caller's scope lasts as long as that scope: it is held by the frame
+  // whose procedure made the scope, or by the program.
+  Frame *scope_owner = frame_->caller;
+  while (scope_owner->caller != nullptr && !scope_owner->has_scope)
+    scope_owner = scope_owner->caller;
   const auto expose = [&](const std::string &name) {
-    if (name.back() == '.') {
-      variables_.expose_stem(name);
-    } else {
-      variables_.expose_simple(name);
-    }
+    charge(name.size() + exposing_cost);
+    const std::size_t bytes = name.size() + exposed_entry_bytes;
+    hold(bytes, *frame_, instruction.line);
+    const bool made =
+        name.back() == '.' ? variables_.expose_stem(name) : variables_.expose_simple(name);
+    if (made) hold(bytes, *scope_owner, instruction.line);
   };
   for (std::size_t i = 0; i < instruction.names.size(); ++i) {
     const SymbolRef &name = instruction.names[i];
@@ -891,6 +913,7 @@ void Interpreter::procedure(const Instruction &instruction) {
     // "(list)": the variable itself, then each name its value holds.
     std::string scratch;
     const std::string list = value_of(name, scratch);
+    charge(list.size());
     std::string_view rest = list;
     for (;;) {
       rest = without_blanks(rest);
@@ -968,6 +991,8 @@ void Interpreter::parse_template(const Template &items, std::string_view data) {
   std::size_t matched = 0;  // where the last pattern matched, from which +n and -n count
   std::size_t first_target = 0;
   for (std::size_t i = 0; i <= items.size(); ++i) {
+    // Every target and pattern is an operation of its own.
+    charge(operation_cost);
     if (i < items.size() && items[i].kind == TemplateItem::Kind::target) continue;
     std::size_t end = data.size();
     std::size_t next_start = data.size();
@@ -977,8 +1002,9 @@ void Interpreter::parse_template(const Template &items, std::string_view data) {
       if (pattern.kind == TemplateItem::Kind::literal) {
         const std::string &text =
             pattern.from_variable ? value_of(pattern.symbol, scratch) : pattern.text;
-        charge(data.size() - start + operation_cost);
-        const std::size_t found = text.empty() ? std::string_view::npos : data.find(text, start);
+        charge(data.size() - start + text.size());
+        const std::size_t found =
+            text.empty() ? std::string_view::npos : find_text(data, text, start);
         if (found == std::string_view::npos) {
           matched = data.size();
         } else {
@@ -1035,8 +1061,8 @@ void Interpreter::parse_words(const Template &items, std::size_t first, std::siz
       section.remove_prefix(std::min(section.size(), after + 1));
     }
     const TemplateItem &target = items[i];
-    if (target.placeholder) continue;
     charge(value.size());
+    if (target.placeholder) continue;
     assign(target.symbol, std::string(value), target.line);
   }
 }
@@ -1201,7 +1227,7 @@ std::optional<std::string> Interpreter::call_routine(std::size_t label, const st
     throw RexxError(11, line, "Insufficient control stack space; cannot continue execution");
   }
   // SIGL is the caller's: set before a PROCEDURE hides the caller's variables.
-  variables_.set("SIGL", std::to_string(line));
+  assign_place(variables_.simple_place("SIGL"), std::to_string(line), line);
   // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
   std::size_t argument_bytes = 0;
   for (const Argument &argument : arguments) argument_bytes += argument ? argument->size() : 0;

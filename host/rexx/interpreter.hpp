@@ -60,6 +60,19 @@ class Interpreter {
   // whole: the whole number the value stands for, where it is known.
   void assign(const SymbolRef &target, std::string value, int line,
               std::optional<long long> whole = std::nullopt);
+  // Held to the variable limits, as every assignment is.
+  // Inline, as every assignment comes here.
+  void assign_place(VariablePool::Variable &variable, std::string &&value, int line,
+                    std::optional<long long> whole = std::nullopt) {
+    if (!variable.exists && variables_.count() >= limits_.variables) variable_count_passed(line);
+    variables_.assign(variable, std::move(value), whole);
+    check_variable_bytes(line);
+  }
+  [[noreturn]] void variable_count_passed(int line) const;
+  void check_variable_bytes(int line) const {
+    if (variables_.bytes() > limits_.variable_bytes) variable_bytes_passed(line);
+  }
+  [[noreturn]] void variable_bytes_passed(int line) const;
   void append_to_target(const Instruction &instruction);
   void call(const Instruction &instruction);
   Flow do_group(const Instruction &instruction);
@@ -70,6 +83,8 @@ class Interpreter {
   [[noreturn]] void exit_program(const Instruction &instruction);
   Flow return_from_routine(const Instruction &instruction);
   void procedure(const Instruction &instruction);
+  // Memory a routine's frame holds while it runs, against the variable bytes.
+  void hold(std::size_t bytes, Frame &owner, int line);
   Flow leave_or_iterate(const Instruction &instruction);
   void drop(const Instruction &instruction);
   void parse(const Instruction &instruction);

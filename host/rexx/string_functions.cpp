@@ -10,6 +10,7 @@
 #include "error.hpp"
 #include "functions.hpp"
 #include "numbers.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
@@ -210,7 +211,7 @@ std::string pos_function(FunctionArguments arguments, int line) {
   const std::string &haystack = a.string(2);
   const std::size_t start = a.positive_or(3, 1);
   if (needle.empty() || start > haystack.size()) return "0";
-  const std::size_t at = haystack.find(needle, start - 1);
+  const std::size_t at = find_text(haystack, needle, start - 1);
   return at == std::string::npos ? "0" : std::to_string(at + 1);
 }
 
@@ -222,7 +223,7 @@ std::string lastpos_function(FunctionArguments arguments, int line) {
   const std::string &haystack = a.string(2);
   const std::size_t start = std::min(a.positive_or(3, haystack.size()), haystack.size());
   if (needle.empty() || needle.size() > start) return "0";
-  const std::size_t at = std::string_view(haystack).substr(0, start).rfind(needle);
+  const std::size_t at = rfind_text(std::string_view(haystack).substr(0, start), needle);
   return at == std::string::npos ? "0" : std::to_string(at + 1);
 }
 
@@ -292,17 +293,18 @@ std::string wordpos_function(FunctionArguments arguments, int line) {
   const std::string &phrase = a.string(1);
   const std::string &text = a.string(2);
   const std::size_t start = a.positive_or(3, 1);
-  const std::vector<Word> wanted = words_of(phrase);
-  const std::vector<Word> words = words_of(text);
-  if (wanted.empty() || wanted.size() > words.size()) return "0";
-  for (std::size_t at = start - 1; at + wanted.size() <= words.size(); ++at) {
-    bool matches = true;
-    for (std::size_t w = 0; matches && w < wanted.size(); ++w) {
-      matches = word_text(phrase, wanted[w]) == word_text(text, words[at + w]);
-    }
-    if (matches) return std::to_string(at + 1);
-  }
-  return "0";
+  const auto texts = [](const std::string &of) {
+    std::vector<std::string_view> made;
+    for (const Word &word : words_of(of)) made.push_back(word_text(of, word));
+    return made;
+  };
+  const std::vector<std::string_view> wanted = texts(phrase);
+  const std::vector<std::string_view> words = texts(text);
+  if (wanted.empty() || start - 1 >= words.size()) return "0";
+  // Searched as POS searches characters, so that a long phrase costs linear time.
+  const std::size_t found = find_sequence(std::span<const std::string_view>(words),
+                                          std::span<const std::string_view>(wanted), start - 1);
+  return found == static_cast<std::size_t>(-1) ? "0" : std::to_string(found + 1);
 }
 
 std::string wordindex_function(FunctionArguments arguments, int line) {
@@ -370,9 +372,11 @@ std::string verify_function(FunctionArguments arguments, int line) {
   const std::string &reference = a.string(2);
   const bool match = a.option_or(3, "MN", 'N') == 'M';
   const std::size_t start = a.positive_or(4, 1);
+  // A table of the reference's characters, so that a long reference costs once.
+  bool in_reference[256] = {};
+  for (char c : reference) in_reference[static_cast<unsigned char>(c)] = true;
   for (std::size_t i = start - 1; i < text.size(); ++i) {
-    const bool found = reference.find(text[i]) != std::string::npos;
-    if (found == match) return std::to_string(i + 1);
+    if (in_reference[static_cast<unsigned char>(text[i])] == match) return std::to_string(i + 1);
   }
   return "0";
 }
