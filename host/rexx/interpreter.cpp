@@ -222,21 +222,35 @@ std::string derived_name_of(const VariablePool &pool, std::string_view name, std
   return derived;
 }
 
-// The value of the variable a symbol names, or none when it has none.
-const std::string *variable_named(const VariablePool &pool, const std::string &name) {
-  const auto dot = name.find('.');
-  if (dot == std::string::npos) return pool.find(name);
-  const std::string_view stem = std::string_view(name).substr(0, dot + 1);
-  if (dot + 1 == name.size()) return pool.stem_value(stem);
-  return pool.compound_value(derived_name_of(pool, name, dot), stem);
+// A variable's symbol as the pool names it: a compound's tails substituted.
+// (A compound whose tails substitute to nothing is "S.", a variable apart from the stem.)
+struct NamedVariable {
+  std::string name;
+  std::size_t dot;  // the first, or npos
+  bool is_stem;
+  std::string_view stem() const { return std::string_view(name).substr(0, dot + 1); }
+};
+
+NamedVariable named_variable(const VariablePool &pool, const std::string &symbol) {
+  const auto dot = symbol.find('.');
+  const bool is_stem = dot != std::string::npos && dot + 1 == symbol.size();
+  const bool compound = dot != std::string::npos && !is_stem;
+  return {compound ? derived_name_of(pool, symbol, dot) : symbol, dot, is_stem};
+}
+
+// Its value, or none when it has none.
+const std::string *value_in(const VariablePool &pool, const NamedVariable &variable) {
+  if (variable.dot == std::string::npos) return pool.find(variable.name);
+  if (variable.is_stem) return pool.stem_value(variable.name);
+  return pool.compound_value(variable.name, variable.stem());
 }
 
 // BAD for what is no symbol, VAR for a variable that has a value, LIT for any other symbol.
 std::string symbol_function(const BuiltinCall &call) {
   const std::string name = upper_cased(*call.arguments[0]);
   if (!is_symbol_name(name)) return "BAD";
-  if ((name.front() >= '0' && name.front() <= '9') || name.front() == '.') return "LIT";
-  return variable_named(call.variables, name) != nullptr ? "VAR" : "LIT";
+  if (!is_valid_variable_name(name)) return "LIT";  // a constant symbol
+  return value_in(call.variables, named_variable(call.variables, name)) != nullptr ? "VAR" : "LIT";
 }
 
 std::string length(const BuiltinCall &call) {
@@ -289,18 +303,15 @@ std::string value_function(const BuiltinCall &call) {
     throw RexxError(49, call.line, outside_subset("VALUE with a variable pool"));
   }
   VariablePool &pool = call.variables;
-  const std::string *value = variable_named(pool, name);
-  const auto dot = name.find('.');
-  // An uninitialised compound's value is its derived name, as in the program.
-  const bool compound = dot != std::string::npos && dot + 1 != name.size();
-  std::string old = value != nullptr ? *value : compound ? derived_name_of(pool, name, dot) : name;
+  const NamedVariable variable = named_variable(pool, name);
+  const std::string *value = value_in(pool, variable);
+  // An uninitialised variable's value is its name, a compound's its derived name.
+  std::string old = value != nullptr ? *value : variable.name;
   if (call.arguments.size() == 2 && call.arguments[1]) {
     const std::string &replacement = *call.arguments[1];
-    if (dot + 1 == name.size()) {
-      pool.set_stem(name, replacement);
-    } else if (pool.set_within_limits(
-                   dot == std::string::npos ? name : derived_name_of(pool, name, dot),
-                   replacement) == RXSHV_MEMFL) {
+    if (variable.is_stem) {
+      pool.set_stem(variable.name, replacement);
+    } else if (pool.set_within_limits(variable.name, replacement) == RXSHV_MEMFL) {
       throw RexxError(5, call.line, "No room for the variable " + quoted(name));
     }
   }
@@ -379,17 +390,7 @@ int Interpreter::run(const Program &program) {
   frame_ = &main;
   stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   try {
-    const Flow flow = execute(program.instructions);
-    // RETURN with no routine active ends the program as EXIT does.
-    if (flow == Flow::return_ && returned_) {
-      const auto code = whole_number(*returned_);
-      if (!code) {
-        throw RexxError(
-            26, line_,
-            "RETURN value must be a whole number of at most 9 digits; found " + quoted(*returned_));
-      }
-      return static_cast<int>(*code & 0xFF);
-    }
+    execute(program.instructions);
   } catch (const Exit &exit) {
     return exit.code;
   }
@@ -843,18 +844,18 @@ void Interpreter::exit_program(const Instruction &instruction) {
   const std::string value = evaluate(*instruction.expression);
   const auto code = whole_number(value);
   if (!code) {
-    throw RexxError(
-        26, instruction.line,
-        "EXIT value must be a whole number of at most 9 digits; found " + quoted(value));
+    const char *keyword = instruction.kind == Instruction::Kind::exit ? "EXIT" : "RETURN";
+    throw RexxError(26, instruction.line,
+                    std::string(keyword) +
+                        " value must be a whole number of at most 9 digits; found " +
+                        quoted(value));
   }
   throw Exit{static_cast<int>(*code & 0xFF)};
 }
 
 Interpreter::Flow Interpreter::return_from_routine(const Instruction &instruction) {
-  if (frame_->caller == nullptr) {
-    if (instruction.expression) returned_ = evaluate(*instruction.expression);
-    return Flow::return_;
-  }
+  // With no routine active, RETURN ends the program as EXIT does.
+  if (frame_->caller == nullptr) exit_program(instruction);
   if (instruction.expression) {
     returned_ = evaluate(*instruction.expression);
   } else if (frame_->as_function) {
@@ -873,13 +874,18 @@ Interpreter::Flow Interpreter::return_from_routine(const Instruction &instructio
 constexpr std::size_t exposed_entry_bytes = 64;
 constexpr std::size_t exposing_cost = 256;
 
-void Interpreter::hold(std::size_t bytes, Frame &owner, int line) {
+void Interpreter::check_room(std::size_t bytes, int line) const {
+  // Compared by subtraction, so that no sum can wrap.
   if (bytes >
       limits_.variable_bytes - std::min(limits_.variable_bytes, variables_.bytes() + held_bytes_)) {
     throw RexxError(5, line,
                     "Arguments and variables holding more than " +
                         std::to_string(limits_.variable_bytes) + " bytes");
   }
+}
+
+void Interpreter::hold(std::size_t bytes, Frame &owner, int line) {
+  check_room(bytes, line);
   held_bytes_ += bytes;
   owner.held_bytes += bytes;
 }
@@ -1228,12 +1234,11 @@ std::optional<std::string> Interpreter::call_routine(std::size_t label, const st
   }
   // SIGL is the caller's: set before a PROCEDURE hides the caller's variables.
   assign_place(variables_.simple_place("SIGL"), std::to_string(line), line);
+  Frame frame;
   // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
   std::size_t argument_bytes = 0;
   for (const Argument &argument : arguments) argument_bytes += argument ? argument->size() : 0;
-  held_bytes_ += argument_bytes;
-  Frame frame;
-  frame.held_bytes = argument_bytes;
+  hold(argument_bytes, frame, line);
   frame.caller = frame_;
   frame.name = name;
   frame.arguments = std::move(arguments);
@@ -1289,12 +1294,7 @@ std::optional<std::string> Interpreter::invoke(
     arguments.emplace_back(evaluate(*argument));
     // The arguments of a call being made take memory as the variables do.
     argument_bytes += arguments.back()->size();
-    const std::size_t held = variables_.bytes() + held_bytes_;
-    if (argument_bytes > limits_.variable_bytes - std::min(limits_.variable_bytes, held)) {
-      throw RexxError(5, line,
-                      "Arguments and variables holding more than " +
-                          std::to_string(limits_.variable_bytes) + " bytes");
-    }
+    check_room(argument_bytes, line);
   }
   charge(argument_bytes);
   if (internal) return call_routine(label->second, name, std::move(arguments), as_function, line);

@@ -83,6 +83,8 @@ class Interpreter {
   [[noreturn]] void exit_program(const Instruction &instruction);
   Flow return_from_routine(const Instruction &instruction);
   void procedure(const Instruction &instruction);
+  // Whether bytes more fit beside the variables and what the active routines hold.
+  void check_room(std::size_t bytes, int line) const;
   // Memory a routine's frame holds while it runs, against the variable bytes.
   void hold(std::size_t bytes, Frame &owner, int line);
   Flow leave_or_iterate(const Instruction &instruction);

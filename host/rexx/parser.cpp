@@ -478,17 +478,7 @@ class Parser {
       throw RexxError(7, peek().line, on_line + " requires WHEN; found \"" + shown(peek()) + "\"");
     }
     while (is_keyword(peek(), "WHEN")) {
-      Instruction when = make(Instruction::Kind::if_then);
-      next();
-      when.expression = expression({"THEN"});
-      if (!when.expression) throw RexxError(35, when.line, "Expression expected after WHEN");
-      skip_clause_ends();
-      if (!is_keyword(peek(), "THEN")) {
-        throw RexxError(18, peek().line, "THEN expected after the WHEN expression");
-      }
-      next();
-      when.then_branch = std::make_unique<Instruction>(branch("THEN"));
-      made.whens.push_back(std::move(when));
+      made.whens.push_back(condition_then("WHEN"));
       skip_clause_ends();
     }
     if (is_keyword(peek(), "OTHERWISE")) {
@@ -687,17 +677,26 @@ class Parser {
     expect_clause_end_after("END");
   }
 
-  Instruction if_then() {
+  // "IF expr THEN instruction" or "WHEN expr THEN instruction"; THEN may follow a clause end.
+  Instruction condition_then(const char *keyword) {
     Instruction made = make(Instruction::Kind::if_then);
     next();
     made.expression = expression({"THEN"});
-    if (!made.expression) throw RexxError(35, made.line, "Expression expected after IF");
+    if (!made.expression) {
+      throw RexxError(35, made.line, std::string("Expression expected after ") + keyword);
+    }
     skip_clause_ends();
     if (!is_keyword(peek(), "THEN")) {
-      throw RexxError(18, peek().line, "THEN expected after the IF expression");
+      throw RexxError(18, peek().line,
+                      std::string("THEN expected after the ") + keyword + " expression");
     }
     next();
     made.then_branch = std::make_unique<Instruction>(branch("THEN"));
+    return made;
+  }
+
+  Instruction if_then() {
+    Instruction made = condition_then("IF");
     const std::size_t after_then = position_;
     skip_clause_ends();
     if (is_keyword(peek(), "ELSE")) {
