@@ -21,133 +21,82 @@
 
 namespace ombrix {
 
-// One program's variables: simple variables, stems, and the compounds of each stem by their
-// derived names ("S.1", and "S." for a compound whose tail is empty); values are byte
-// strings. An assigned stem's value is every compound's that is not set or dropped itself.
-class OMBRIX_API VariablePool {
+// The variables that a package's RexxVariablePool requests act on, during an external call:
+// an interpreter's program, or a host's own table. The host checks the request block and its
+// buffers and applies its fault plan; a Pool does the work on variables. Each request answers
+// the RXSHV_ flags of its outcome.
+class OMBRIX_API Pool {
  public:
-  // A variable's place. Once asked for, it stays where it is for the pool's life, set or
-  // not: an interpreter finds the places of a program's symbols once, before it runs.
-  struct Variable {
-    std::string value;
-    bool exists = false;
-    bool dropped = false;  // a compound dropped since its stem was assigned
-    std::size_t name_size = 0;
-    // The whole number the value stands for, where a host that computes with it knows it;
-    // every change of the value through the pool forgets it.
-    std::optional<long long> whole;
-    bool whole_written = false;  // the value is that number written plainly
-  };
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  using Places = std::unordered_map<std::string, Variable, Hash, std::equal_to<>>;
-  struct Stem {
-    std::optional<std::string> value;  // once the stem is assigned
-    Places compounds;                  // by derived name
-    // Places of compounds whose one tail is a small whole number, by that number, as far as
-    // a host has found them: a loop over a stem then needs no name and no hashing.
-    std::vector<Variable *> numbered;
-  };
+  virtual ~Pool();
 
+  // name is as the request gives it. A direct name (SET, FETCH, DROPV) is a variable's name in
+  // capitals, or a stem in capitals followed by any tail; a symbolic one (SYSET, SYFET, SYDRO)
+  // is a symbol, upper-cased and its tail substituted as the language does. A name that is
+  // neither answers RXSHV_BADN.
+  // set: RXSHV_NEWV when the variable did not exist, RXSHV_MEMFL when it would pass the
+  // program's limits (nothing is set then); value none leaves the variable unset (dropped).
+  virtual unsigned char set(std::string_view name, bool symbolic,
+                            std::optional<std::string_view> value) = 0;
+  // fetch: the value, or the name itself and RXSHV_NEWV when the variable has none.
+  virtual unsigned char fetch(std::string_view name, bool symbolic, std::string &value) = 0;
+  // drop: RXSHV_NEWV when the variable did not exist.
+  virtual unsigned char drop(std::string_view name, bool symbolic) = 0;
+  // The next variable of the NEXTV walk that has a value, simple or compound, each returned
+  // once, in an order of the pool's choosing; RXSHV_LVAR after the last. restart_walk starts
+  // the walk again, as every other request and every external call do.
+  virtual unsigned char next(std::string &name, std::string &value) = 0;
+  virtual void restart_walk() = 0;
+  // RXSHV_PRIV: VERSION, SOURCE, PARM, PARM.n and QUENAME; none for a name the pool does not
+  // know (RXSHV_BADN).
+  virtual std::optional<std::string> private_info(std::string_view name) = 0;
+};
+
+// A host's own variables, for a host that calls packages without running a program: simple
+// variables, stems and their compounds by derived name ("S.1"), values being byte strings. An
+// assigned stem's value is every compound's that is not set or dropped itself. Its layout is
+// a pointer, whatever it holds.
+class OMBRIX_API VariablePool : public Pool {
+ public:
   VariablePool();
+  ~VariablePool() override;
+  VariablePool(VariablePool &&) noexcept;
+  VariablePool &operator=(VariablePool &&) noexcept;
 
-  // By name, as the variable-pool interface names them.
-  // RXSHV_NEWV when the variable did not exist, RXSHV_OK otherwise. Not held to the limits:
-  // the program's own assignments are its interpreter's to check.
+  // By name, as the requests name them; the name must be valid (see Pool).
   unsigned char set(std::string_view name, std::string_view value);
-  // Limits that a package's SET must keep to: at most max_variables variables, which only a
-  // SET that creates a variable can pass, and at most max_bytes in names and values together.
-  // None until they are set.
-  void set_limits(std::size_t max_variables, std::size_t max_bytes);
-  // As set, unless the variable would pass the limits: then RXSHV_MEMFL, and nothing is set.
-  unsigned char set_within_limits(std::string_view name, std::string_view value);
-  // A simple or compound variable's own value, or none.
-  const std::string *find(std::string_view name) const;
+  // A variable's value, or none: a stem's own value for "S.", a compound's (or its stem's).
+  std::optional<std::string> find(std::string_view name) const;
   bool drop(std::string_view name);
-  // Assigning to a stem gives every compound of it this value; dropping a stem drops them all.
-  void set_stem(std::string_view stem, std::string_view value);
-  void drop_stem(std::string_view stem);
-  const std::string *stem_value(std::string_view stem) const;
-  // A compound's value: its own, else its stem's unless it was dropped after the stem was
-  // assigned, which leaves it uninitialised.
-  const std::string *compound_value(std::string_view name, std::string_view stem) const;
-
-  // By place, as an interpreter uses them.
-  Variable &simple_place(std::string_view name);
-  Stem &stem_place(std::string_view stem);
-  // whole, when given, is the whole number value writes plainly.
-  unsigned char assign(Variable &variable, std::string value,
-                       std::optional<long long> whole = std::nullopt);
-  // Appends to a variable that exists.
-  void append(Variable &variable, std::string_view text);
-  void drop(Variable &variable);
-  Variable &compound_place(Stem &stem, std::string_view name);
-  const std::string *compound_value(const Stem &stem, std::string_view name) const;
-  void assign_stem(Stem &stem, std::string value);
-  void drop_stem(Stem &stem);
-
-  // A procedure's variables, in place of its caller's until pop_scope. expose_simple and
-  // expose_stem make a name of the caller's the same variable in the new scope; they are
-  // called before the procedure runs, and tell whether the caller's scope got a new place
-  // for it. Popping a scope drops the variables of its own.
-  void push_scope();
-  void pop_scope();
-  bool expose_simple(std::string_view name);
-  bool expose_stem(std::string_view stem);
-
-  // The variables of the current scope that exist, by name, in order.
+  // Limits that a package's SET keeps to: at most max_variables variables, and at most
+  // max_bytes in names and values together; none until they are set.
+  void set_limits(std::size_t max_variables, std::size_t max_bytes);
+  // The variables that have a value, by name, in order.
   std::map<std::string, std::string, std::less<>> variables() const;
-  std::size_t count() const { return count_; }
-  // What the names and values take together, in bytes.
-  std::size_t bytes() const { return bytes_; }
 
-  // The NEXTV walk, over the variables in the order of their names: the one after the last
-  // returned; any other request restarts it.
-  std::optional<std::pair<std::string, std::string>> next_in_walk();
-  void restart_walk() { walk_.reset(); }
+  unsigned char set(std::string_view name, bool symbolic,
+                    std::optional<std::string_view> value) override;
+  unsigned char fetch(std::string_view name, bool symbolic, std::string &value) override;
+  unsigned char drop(std::string_view name, bool symbolic) override;
+  unsigned char next(std::string &name, std::string &value) override;
+  void restart_walk() override;
+  std::optional<std::string> private_info(std::string_view name) override;
 
  private:
-  const Variable *find_variable(std::string_view name) const;
-  bool fits_limits(std::string_view name, std::string_view value, const std::string *old_value,
-                   bool is_new) const;
-
-  struct Scope {
-    Places simple;
-    std::unordered_map<std::string, Stem, Hash, std::equal_to<>> stems;
-    // The caller's places of the names a procedure exposes.
-    std::unordered_map<std::string, Variable *, Hash, std::equal_to<>> exposed;
-    std::unordered_map<std::string, Stem *, Hash, std::equal_to<>> exposed_stems;
-  };
-  Scope &scope() { return *scopes_.back(); }
-  const Scope &scope() const { return *scopes_.back(); }
-  static Variable &place_in(Scope &scope, std::string_view name);
-  static Stem &stem_in(Scope &scope, std::string_view stem);
-  const Stem *find_stem(std::string_view stem) const;
-
-  // The program's own variables first; each active procedure's above them.
-  std::vector<std::unique_ptr<Scope>> scopes_;
-  std::optional<std::vector<std::string>> walk_;  // the names still to return, last first
-  std::size_t count_ = 0;
-  std::size_t bytes_ = 0;
-  std::size_t max_variables_ = std::numeric_limits<std::size_t>::max();
-  std::size_t max_bytes_ = std::numeric_limits<std::size_t>::max();
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Makes a program's variables the ones RexxVariablePool serves on this thread while it
 // lives, as during an external call: for hosts that call a package's entry points directly.
 class OMBRIX_API ActiveVariables {
  public:
-  explicit ActiveVariables(VariablePool &pool);
+  explicit ActiveVariables(Pool &pool);
   ~ActiveVariables();
   ActiveVariables(const ActiveVariables &) = delete;
   ActiveVariables &operator=(const ActiveVariables &) = delete;
 
  private:
-  VariablePool *saved_;
+  Pool *saved_;
 };
 
 // Whether a name is a valid upper-case REXX symbol, as the pool demands of its callers.
@@ -194,7 +143,7 @@ class OMBRIX_API Host {
   // terminated), as the char * of the C form: a function only reads them, but one that
   // writes through them changes these strings. Pass strings of the call's own, such as the
   // values just evaluated for it, never a variable's storage.
-  CallResult call(VariablePool &variables, std::string_view name,
+  CallResult call(Pool &variables, std::string_view name,
                   std::span<const Argument> arguments);
 
   // Modules load with RTLD_NOW and this scope; some hosts make every symbol global.

@@ -1,7 +1,6 @@
 // Small text helpers that libombrix and the interpreter share.
 #pragma once
 
-#include <cctype>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -11,17 +10,76 @@
 namespace ombrix {
 
 // REXX names are matched in upper case, byte by byte in the C locale.
+inline char upper_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 inline std::string upper_cased(std::string_view text) {
   std::string upper(text);
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char &c : upper) c = upper_case(c);
   return upper;
 }
 
-// Without its leading and trailing blanks, as REXX compares and converts strings.
+// A blank and the characters taken as one, in programs and in data alike: horizontal and
+// vertical tab, form feed and carriage return (so that a line that ends in CR LF reads as
+// it does with LF alone).
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Without its leading and trailing blanks, as REXX converts strings to numbers.
 inline std::string_view without_blanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The characters of a symbol: letters, digits, and . ! ? _
+inline bool is_symbol_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' ||
+         c == '!' || c == '?' || c == '_';
+}
+
+// Whether text is a constant symbol's number with an exponent sign inside, as 1E+3: the
+// characters before the sign are a plain number and E, those after it digits.
+inline bool is_exponent_form(std::string_view before_sign, std::string_view after_sign) {
+  if (before_sign.size() < 2 || upper_case(before_sign.back()) != 'E' || after_sign.empty())
+    return false;
+  before_sign.remove_suffix(1);
+  bool digit = false;
+  bool point = false;
+  for (char c : before_sign) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (is_digit(c)) {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  for (char c : after_sign) {
+    if (!is_digit(c)) return false;
+  }
+  return digit;
+}
+
+// Whether text is one symbol, as the language reads one: symbol characters, and within a
+// number such as 1E+3 the sign of its exponent.
+inline bool is_symbol(std::string_view text) {
+  if (text.empty()) return false;
+  const auto sign = text.find_first_of("+-");
+  if (sign != std::string_view::npos) {
+    if (!is_exponent_form(text.substr(0, sign), text.substr(sign + 1))) return false;
+    text = text.substr(0, sign);
+  }
+  for (char c : text) {
+    if (!is_symbol_character(c)) return false;
+  }
+  return true;
 }
 
 // Where needle first stands in text at or after from, or npos, by Knuth, Morris and Pratt's

@@ -1,30 +1,54 @@
-// A REXX condition that stops the program: the standard error number and text, and a
-// detail line for the user.
+// The errors of the language: each has a number, its code and subcode (40.11 is code 40,
+// subcode 11), and a message made from the standard text of that number and its inserts.
+// Every error of a program, of the interpreter and of a built-in is one of these, so that
+// SIGNAL ON SYNTAX traps them all alike.
 #pragma once
 
-#include <stdexcept>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ombrix::rexx {
 
-class RexxError : public std::runtime_error {
+class RexxError : public std::exception {
  public:
-  RexxError(int number, int line, std::string detail)
-      : std::runtime_error(detail), number_(number), line_(line), detail_(std::move(detail)) {}
-  int number() const { return number_; }
-  int line() const { return line_; }
-  const std::string &detail() const { return detail_; }
+  // inserts replace the text's <...> insertions in order.
+  RexxError(int code, int subcode, std::vector<std::string> inserts = {});
+  RexxError(int code, int subcode, std::initializer_list<std::string_view> inserts);
+
+  int code() const { return code_; }
+  int subcode() const { return subcode_; }
+  // "40.11", or "36" for an error without subcode, as CONDITION('D') and the messages show it.
+  std::string number() const;
+  // The subcode's text with its inserts, or empty for subcode 0; as SYNTAX describes the error.
+  std::string message() const;
+  const char *what() const noexcept override { return "REXX error"; }
+
+  // Where it arose: the line of the clause, once known (0 until then), and whether it came
+  // from the text of an INTERPRET.
+  int line = 0;
+  bool in_interpret = false;
 
  private:
-  int number_;
-  int line_;
-  std::string detail_;
+  int code_;
+  int subcode_;
+  std::vector<std::string> inserts_;
 };
 
-// "Error 43 running "demo.rexx", line 7: Routine not found" and its detail line.
-std::string error_message(const std::string &program, const RexxError &error);
+// The standard text of an error number, with its insertions still in it; empty when the
+// number has none. The limits it names are ombrix's own.
+std::string_view error_text(int code, int subcode);
 
-// A detail for what standard REXX accepts but this subset does not run.
-std::string outside_subset(const std::string &what);
+// text with each <...> insertion replaced by the next insert, each cut to 50 characters (with
+// "..." after the closing quote where a cut insert stands in quotes).
+std::string expand_message(std::string_view text, const std::vector<std::string> &inserts);
+
+// The limits an error text names.
+inline constexpr int max_name_length = 250;          // of a symbol
+inline constexpr int max_environment_length = 250;  // of an ADDRESS environment's name
+inline constexpr int max_message_insert = 50;
 
 }  // namespace ombrix::rexx

@@ -1,39 +1,118 @@
-// REXX numbers and arithmetic at NUMERIC DIGITS 9, FORM SCIENTIFIC and FUZZ 0: the operators,
-// numeric comparison, and the whole numbers that instructions and built-in functions need.
+// REXX decimal arithmetic as the standard's ArithOp defines it, at any NUMERIC DIGITS up to
+// max_digits, in either NUMERIC FORM, with NUMERIC FUZZ in comparisons. Numbers are kept
+// parsed between operations: the interpreter parses a value once and formats a result once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ombrix::rexx {
 
-inline constexpr int digits = 9;
-inline constexpr long long largest_whole = 999'999'999;
+inline constexpr int default_digits = 9;
+// The largest NUMERIC DIGITS; a larger one is Error 33.2. A multiple of three, as limits on
+// digits are.
+inline constexpr int max_digits = 99999;
+// The largest magnitude of an exponent, written in scientific form: nine digits.
+inline constexpr long long max_exponent = 999'999'999;
 
-enum class Arithmetic { add, subtract, multiply, divide, integer_divide, remainder, power };
+enum class NumericForm : std::uint8_t { scientific, engineering };
 
-// Whether text is a REXX number: blanks, sign, digits with an optional point and exponent.
-bool is_number(std::string_view text);
+struct NumericSettings {
+  int digits = default_digits;
+  int fuzz = 0;
+  NumericForm form = NumericForm::scientific;
+};
 
-// The value of text written as a whole number of at most 9 digits (blanks and a sign allowed,
-// no point or exponent), or none. Cheap: the arithmetic's fast path is built on it.
-std::optional<long long> whole_value(std::string_view text);
+// A number as the arithmetic holds it: a sign, a coefficient of decimal digits (no leading
+// zeros; zero is the single digit 0) and an exponent, its value the coefficient times ten to
+// the exponent. Trailing zeros of the coefficient are kept, as they decide how a result is
+// written ("1.20" * 3 is "3.60"). Copying one is cheap; a coefficient of up to 38 digits
+// takes no heap memory.
+class Number {
+ public:
+  Number();  // zero
+  static Number from_integer(long long value);
 
-// The value of any REXX number that is a whole number at NUMERIC DIGITS 9 once rounded to 9
-// digits ("1E3" is 1000, "5.0" is 5), or none ("1.5", "1E9", not a number).
-std::optional<long long> whole_number(std::string_view text);
+  bool negative() const;
+  bool is_zero() const;
+  long long exponent() const;
+  std::size_t digit_count() const;
+  // The coefficient's digit at index (0 the most significant), 0 to 9.
+  int digit(std::size_t index) const;
 
-// left op right as REXX computes it, formatted as REXX shows it. Throws RexxError 41 for an
-// operand that is not a number, 42 for a zero divisor or an exponent out of range, 26 for a
-// power that is not whole or an integer quotient that needs more than 9 digits.
-std::string arithmetic(Arithmetic op, std::string_view left, std::string_view right, int line);
+  // The representation is the implementation's own.
+ private:
+  friend class NumberAccess;
+  bool negative_ = false;
+  long long exponent_ = 0;
+  std::uint32_t count_ = 1;  // digits of the coefficient
+  // Up to 38 digits: the coefficient in binary; beyond, a heap block of digits.
+  unsigned __int128 small_ = 0;
+  std::string large_;  // empty while the coefficient is small
+};
 
-// Prefix - or + : 0 - operand or 0 + operand.
-std::string prefix_arithmetic(bool minus, std::string_view operand, int line);
+enum class NumberSyntax {
+  number,                 // the text is a number
+  not_a_number,           // DATATYPE(text) is CHAR
+  exponent_out_of_range,  // written as a number, but its exponent is beyond max_exponent
+};
 
-// Compares two REXX numbers (is_number holds for both) as NUMERIC DIGITS 9 does, by the sign
-// of a - b: -1, 0 or 1.
-int compare_numbers(std::string_view a, std::string_view b);
+// Reads text as a number: blanks around it, a sign (blanks may follow it), digits with at
+// most one point and at least one digit, then an optional exponent E, sign and digits, as
+// DATATYPE(text, 'N') takes it. The value is exact, rounded to nothing; number is set only
+// for NumberSyntax::number.
+NumberSyntax parse_number(std::string_view text, Number &number);
+
+// Whether text is a plain whole number of at most 18 digits (blanks around it, a sign with
+// blanks after it, digits, no point and no exponent), with its value: the operands the
+// interpreter computes with in machine integers.
+bool plain_integer(std::string_view text, long long &value);
+
+enum class Operation { add, subtract, multiply, divide, integer_divide, remainder, power };
+
+// What an operation needs besides its operands.
+struct ArithmeticContext {
+  NumericSettings settings;
+  // Called for an operand with more significant digits than DIGITS, before it is rounded,
+  // for the LOSTDIGITS condition; it may throw. Null: nothing happens.
+  void (*lost_digits)(void *data, const Number &operand) = nullptr;
+  void *data = nullptr;
+  // Units of work done are added here, about one per digit handled, so that a program's
+  // work limit bounds long computations. Null: not counted.
+  std::uint64_t *work = nullptr;
+};
+
+// left op right as ArithOp computes it: the operands prepared (cut to DIGITS + 1 digits,
+// LOSTDIGITS), the result rounded to DIGITS, insignificant trailing zeros removed from the
+// results of / and **. Throws RexxError 42.1 and 42.2 for an exponent past max_exponent,
+// 42.3 for a zero divisor, 26.8 for a power that is not whole (at DIGITS), 26.11 and 26.12
+// where % or // would need exponential notation.
+Number compute(Operation op, const Number &left, const Number &right,
+               const ArithmeticContext &context);
+
+// The sign (-1, 0 or 1) of left - right, computed at DIGITS - FUZZ, as a numeric comparison
+// decides it.
+int compare(const Number &left, const Number &right, const ArithmeticContext &context);
+
+// The number written as a result of an operation under the settings: plain or exponential
+// notation (scientific or engineering), as the standard's PostOp lays it out. format_to
+// appends to out.
+std::string format(const Number &number, const NumericSettings &settings);
+void format_to(std::string &out, const Number &number, const NumericSettings &settings);
+
+// Whether DATATYPE(number, 'W') is 1 at the given digits: no non-zero digit after the point,
+// and rounded to those digits it needs no exponential notation.
+bool is_whole(const Number &number, int digits);
+
+// The value of number as a whole number, where is_whole holds at the given digits (at most
+// 18, so that it fits); none otherwise.
+std::optional<long long> whole_value(const Number &number, int digits = default_digits);
+
+// The text of number + 0 under the settings, as CheckArgs normalises a NUM argument and DO
+// its values.
+std::string normalised(const Number &number, const ArithmeticContext &context);
 
 }  // namespace ombrix::rexx

@@ -1,0 +1,191 @@
+// The standard's argument checking for every built-in function, and the finder over every
+// file's table.
+#include "builtins.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "error.hpp"
+#include "text.hpp"
+
+namespace ombrix::rexx {
+
+namespace {
+
+std::string position_text(std::size_t n) {
+  return std::to_string(n);
+}
+
+// A whole number as the built-ins take it: at the built-ins' own nine digits.
+std::optional<long long> bif_whole(std::string_view text) {
+  Number number;
+  if (parse_number(text, number) != NumberSyntax::number) return std::nullopt;
+  return whole_value(number, default_digits);
+}
+
+
+// Blanks may separate groups of digits, each group after the first a whole number of
+// units of `group` digits, and none may lead or trail.
+bool is_grouped(std::string_view text, std::size_t group, bool (*is_digit)(char)) {
+  if (text.empty()) return true;
+  if (is_blank(text.front()) || is_blank(text.back())) return false;
+  std::size_t run = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    const char c = text[i];
+    if (is_blank(c)) {
+      if (run % group != 0) return false;
+    } else if (is_digit(c)) {
+      ++run;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_hex_string(std::string_view text) {
+  return is_grouped(text, 2, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+}
+
+bool is_binary_string(std::string_view text) {
+  return is_grouped(text, 4, [](char c) { return c == '0' || c == '1'; });
+}
+
+}  // namespace
+
+void BuiltinCall::raise(int subcode, std::initializer_list<std::string_view> inserts) const {
+  std::vector<std::string> all{std::string(name_)};
+  for (std::string_view insert : inserts) all.emplace_back(insert);
+  throw RexxError(40, subcode, std::move(all));
+}
+
+void BuiltinCall::check_length(std::uint64_t length) const {
+  if (length > context.limits().string_length) {
+    limit_passed(Limit::string_length, context.limits());
+  }
+}
+
+long long BuiltinCall::whole(std::size_t n) const {
+  return bif_whole(text(n)).value_or(0);
+}
+
+Number BuiltinCall::number(std::size_t n) const {
+  Number value;
+  parse_number(text(n), value);
+  return value;
+}
+
+char BuiltinCall::option(std::size_t n, char absent) const {
+  if (!exists(n) || text(n).empty()) return absent;
+  return upper_case(text(n).front());
+}
+
+void BuiltinCall::check(std::string_view checklist) {
+  // The items: a required or optional flag and a type each, separated by single blanks.
+  std::size_t required = 0;
+  std::size_t positions = 0;
+  std::array<std::string_view, 16> types{};
+  for (std::string_view rest = checklist; !rest.empty();) {
+    const auto blank = rest.find(' ');
+    const std::string_view item = rest.substr(0, blank);
+    if (item.front() == 'r') ++required;
+    if (positions < types.size()) types[positions] = item.substr(1);
+    ++positions;
+    rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  }
+  if (count() < required) raise(3, {position_text(required)});
+  if (count() > positions) raise(4, {position_text(positions)});
+  for (std::size_t n = 1; n <= count(); ++n) {
+    if (!exists(n)) {
+      if (n <= required) raise(5, {position_text(n)});
+      continue;
+    }
+    const std::string_view type = types[std::min(n, types.size()) - 1];
+    const std::string_view value = text(n);
+    const std::string position = position_text(n);
+    if (type == "ANY") continue;
+    if (type == "NUM" || type.starts_with("WHOLENUM")) {
+      // At the caller's settings.
+      Number number;
+      const NumberSyntax syntax = parse_number(value, number);
+      if (syntax == NumberSyntax::exponent_out_of_range) raise(9, {position, value});
+      if (syntax != NumberSyntax::number) raise(type == "NUM" ? 11 : 12, {position, value});
+      if (type == "NUM") continue;
+      if (!is_whole(number, context.arithmetic().settings.digits)) raise(12, {position, value});
+      if (type == "WHOLENUM>=0" && number.negative() && !number.is_zero()) {
+        raise(13, {position, value});
+      }
+      continue;
+    }
+    if (type.starts_with("WHOLE")) {
+      const std::optional<long long> whole = bif_whole(value);
+      if (!whole) raise(12, {position, value});
+      if (type == "WHOLE>=0" && *whole < 0) raise(13, {position, value});
+      if (type == "WHOLE>0" && *whole <= 0) raise(14, {position, value});
+      continue;
+    }
+    if (type == "0_90") {
+      // An error number: a whole part from 0 to 90 and a fraction of at most .9, written
+      // without exponent.
+      Number number;
+      if (parse_number(value, number) != NumberSyntax::number) raise(11, {position, value});
+      ArithmeticContext arithmetic = context.arithmetic();
+      arithmetic.settings.digits = default_digits;
+      const Number major = compute(Operation::integer_divide, number, Number::from_integer(1),
+                                   arithmetic);
+      const Number minor = compute(Operation::subtract, number, major, arithmetic);
+      const Number nine_tenths = compute(Operation::divide, Number::from_integer(9),
+                                         Number::from_integer(10), arithmetic);
+      if (major.negative() || compare(major, Number::from_integer(90), arithmetic) > 0 ||
+          compare(minor, nine_tenths, arithmetic) > 0 ||
+          normalised(number, arithmetic).find('E') != std::string::npos) {
+        raise(17, {value});
+      }
+      continue;
+    }
+    if (type == "PAD") {
+      if (value.size() != 1) raise(23, {position, value});
+      continue;
+    }
+    if (type == "HEX") {
+      if (!is_hex_string(value)) raise(25, {value});
+      continue;
+    }
+    if (type == "BIN") {
+      if (!is_binary_string(value)) raise(24, {value});
+      continue;
+    }
+    if (type == "SYM") {
+      if (!is_symbol(value)) raise(26, {value});
+      continue;
+    }
+    if (type == "STREAM") {
+      // Any name a file may have: not empty of everything but blanks... and no NUL.
+      if (value.find('\0') != std::string_view::npos) raise(27, {value});
+      continue;
+    }
+    if (type == "ACEFILNOR") {
+      std::string_view setting = value;
+      while (!setting.empty() && setting.front() == '?') setting.remove_prefix(1);
+      if (setting.empty() || type.find(upper_case(setting.front())) == std::string_view::npos) {
+        raise(28, {position, type, setting});
+      }
+      continue;
+    }
+    // An option: the letters its first character may be.
+    if (value.empty()) raise(21, {position});
+    if (type.find(upper_case(value.front())) == std::string_view::npos) {
+      raise(28, {position, type, value});
+    }
+  }
+}
+
+std::string call_builtin(const BuiltinRow &row, BuiltinCall &call) {
+  if (row.checklist != "*") call.check(row.checklist);
+  return row.handler(call);
+}
+
+}  // namespace ombrix::rexx
