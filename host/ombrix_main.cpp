@@ -1,5 +1,6 @@
-// ombrix PROGRAM [ARGS]: runs a REXX program of the subset in docs/ombrix.md against the
-// external function packages it registers.
+// ombrix PROGRAM [ARGS]: runs a REXX program against the external function packages it
+// registers.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,27 +22,25 @@
 #include "ombrix.hpp"
 #include "rexx/error.hpp"
 #include "rexx/interpreter.hpp"
-#include "rexx/parser.hpp"
+#include "rexx/limits.hpp"
+#include "rexx/numbers.hpp"
 
 namespace {
 
-constexpr const char *usage =
+constexpr const char *usage_head =
     "Usage: ombrix [OPTION]... PROGRAM [ARGS]...\n"
     "Run the REXX program PROGRAM with the argument string ARGS against the external\n"
     "function packages it registers with RXFUNCADD. PROGRAM may be any file or stream\n"
     "that reads, such as a pipe; - reads the program from standard input.\n"
     "\n"
-    "  --global          load packages with RTLD_GLOBAL, as some hosts do\n"
-    "  --max-clauses N   stop with Error 5 after N clauses (default 100000000)\n"
-    "  --max-work N      stop with Error 5 after N bytes of strings copied, compared or\n"
-    "                    scanned (default 17179869184)\n"
-    "  --max-string N    refuse strings longer than N characters (default 16777216)\n"
-    "  --max-variables N         refuse a variable past the N-th (default 1000000)\n"
-    "  --max-variable-bytes N    refuse variables, with the arguments of a call being\n"
-    "                            made, of more than N bytes (default 1073741824)\n"
-    "  --max-program-bytes N     refuse a program longer than N bytes (default 4194304)\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  --global             load packages with RTLD_GLOBAL, as some hosts do\n"
+    "  --no-commands        run no command (each raises FAILURE, RC -5) and open no named\n"
+    "                       file: the program reaches only the standard streams\n";
+
+constexpr const char *usage_tail =
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "An option's value may follow it, or be joined to it by \"=\".\n"
     "\n"
     "Environment:\n"
     "  OMBRIX_PATH=DIR[:DIR]...\n"
@@ -63,7 +62,22 @@ constexpr const char *usage =
     "\n"
     "Exit status: the program's EXIT value (modulo 256), 0 when it ends without one, the\n"
     "REXX error number when it stops on an error, 1 when standard output cannot be\n"
-    "written, 2 for a bad command line or environment.\n";
+    "written or the EXIT value is no whole number, 2 for a bad command line or\n"
+    "environment.\n";
+
+// The help text: the options of the limits come from their table, with their defaults.
+std::string usage() {
+  std::string text = usage_head;
+  const ombrix::rexx::Limits defaults;
+  for (const ombrix::rexx::LimitRow &row : ombrix::rexx::limit_rows()) {
+    std::string option = "  " + std::string(row.option) + " N";
+    option.resize(std::max<std::size_t>(option.size() + 1, 23), ' ');
+    text += option + std::string(row.help) + " (default " +
+            std::to_string(defaults.*row.field) + ")\n";
+  }
+  text += usage_tail;
+  return text;
+}
 
 // The exit code when standard output cannot be written, as coreutils' commands exit.
 constexpr int output_failure = 1;
@@ -257,117 +271,120 @@ bool output_written() {
   return false;
 }
 
-int report(const std::string &program, const ombrix::rexx::RexxError &error) {
-  output_written();
-  const std::string message = ombrix::rexx::error_message(program, error);
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  return error.number();
-}
-
-// The options that set a limit, each with the field it sets.
-struct LimitOption {
-  std::string_view option;
-  void (*set)(ombrix::rexx::Limits &limits, std::uint64_t value);
-};
-
-// A size beyond what the machine can address is no limit at all.
-std::size_t as_size(std::uint64_t value) {
-  return value > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
-                                                         : static_cast<std::size_t>(value);
-}
-
-constexpr LimitOption limit_options[] = {
-    {"--max-clauses", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.clauses = v; }},
-    {"--max-work", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.work = v; }},
-    {"--max-string",
-     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.string_length = as_size(v); }},
-    {"--max-variables", [](ombrix::rexx::Limits &l, std::uint64_t v) { l.variables = as_size(v); }},
-    {"--max-variable-bytes",
-     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.variable_bytes = as_size(v); }},
-    {"--max-program-bytes",
-     [](ombrix::rexx::Limits &l, std::uint64_t v) { l.program_bytes = as_size(v); }},
-};
-
-const LimitOption *limit_option(std::string_view option) {
-  for (const LimitOption &row : limit_options) {
-    if (row.option == option) return &row;
-  }
-  return nullptr;
-}
-
 // The options before PROGRAM; the index of PROGRAM, or 0 when ombrix is done already.
-int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::Limits &limits) {
+int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::RunOptions &run) {
   int first = 1;
-  for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
-    const std::string option = argv[first];
-    if (option == "--help") {
-      std::fputs(usage, stdout);
+  for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
+    std::string option = argv[first];
+    std::optional<std::string> joined;
+    if (const auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+      joined = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    const auto flag = [&](std::string_view name) {
+      if (option != name) return false;
+      if (joined) throw UsageError{option + " takes no value"};
+      return true;
+    };
+    if (flag("--help") || flag("-h")) {
+      std::fputs(usage().c_str(), stdout);
       return 0;
     }
-    if (option == "--version") {
+    if (flag("--version")) {
       std::printf("ombrix %s\n", OMBRIX_VERSION);
       return 0;
     }
-    if (option == "--global") {
+    if (flag("--global")) {
       host.set_load_scope(ombrix::LoadScope::global);
-    } else if (const LimitOption *limit = limit_option(option)) {
-      const std::uint64_t value = option_value(option, first + 1 < argc ? argv[++first] : nullptr);
-      limit->set(limits, value);
-    } else if (option == "--") {
+      continue;
+    }
+    if (flag("--no-commands")) {
+      run.commands = false;
+      continue;
+    }
+    if (flag("--")) {
       ++first;
       break;
-    } else {
-      throw UsageError{"unknown option " + option + "\n" + usage};
+    }
+    const auto rows = ombrix::rexx::limit_rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ombrix::rexx::LimitRow &r) {
+      return r.option == option;
+    });
+    if (row == rows.end()) throw UsageError{"unknown option " + option + "\n" + usage()};
+    if (!joined && first + 1 < argc) joined = argv[++first];
+    run.limits.*row->field = option_value(option, joined ? joined->c_str() : nullptr);
+  }
+  if (first >= argc) throw UsageError{usage()};
+  return first;
+}
+
+// The exit status of a program that ended with value: a whole number, modulo 256.
+int exit_status(const std::optional<std::string> &value) {
+  if (!value) return 0;
+  ombrix::rexx::Number number;
+  if (ombrix::rexx::parse_number(*value, number) == ombrix::rexx::NumberSyntax::number) {
+    if (const auto whole = ombrix::rexx::whole_value(number, 18)) {
+      return static_cast<int>(static_cast<unsigned long long>(*whole) & 0xFFu);
     }
   }
-  if (first >= argc) throw UsageError{usage};
-  return first;
+  std::fprintf(stderr, "ombrix: the program's EXIT value \"%s\" is no whole number\n",
+               value->c_str());
+  return 1;
+}
+
+extern "C" void on_interrupt(int) {
+  ombrix::rexx::request_halt();
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   ombrix::Host &host = ombrix::Host::instance();
-  ombrix::rexx::Limits limits;
+  ombrix::rexx::RunOptions run;
   int first = 0;
   try {
-    first = parse_options(argc, argv, host, limits);
+    first = parse_options(argc, argv, host, run);
     if (first == 0) return output_written() ? 0 : output_failure;
     inject_faults(host, std::getenv("OMBRIX_FAULTS"));
     choose_variants(host, std::getenv("OMBRIX_VARIANTS"));
   } catch (const UsageError &error) {
     // The bare usage text needs no prefix; every other message names ombrix.
-    if (error.message != usage) std::fputs("ombrix: ", stderr);
+    if (error.message != usage()) std::fputs("ombrix: ", stderr);
     std::fputs(error.message.c_str(), stderr);
     if (error.message.back() != '\n') std::fputc('\n', stderr);
     return 2;
   }
-  const std::string program_path = argv[first];
-  std::optional<std::string> argument;
-  for (int i = first + 1; i < argc; ++i) {
-    argument = argument ? *argument + " " + argv[i] : std::string(argv[i]);
+  run.program_name = argv[first];
+  // The program's one argument string: ARGS joined by single blanks.
+  if (first + 1 < argc) {
+    std::string argument;
+    for (int i = first + 1; i < argc; ++i) {
+      if (i > first + 1) argument += ' ';
+      argument += argv[i];
+    }
+    run.arguments.emplace_back(std::move(argument));
   }
 
-  const std::optional<std::string> source = read_program(program_path, limits.program_bytes);
+  const std::optional<std::string> source = read_program(run.program_name, run.limits.program_bytes);
   if (!source) {
-    return report(program_path,
-                  ombrix::rexx::RexxError(3, 0, "Program \"" + program_path + "\" cannot be read"));
+    ombrix::rexx::RexxError error(3, 1, {"program \"" + run.program_name + "\" cannot be read"});
+    ombrix::rexx::write_error_message(error, run.program_name);
+    return 3;
   }
   add_directories_beside_executable(host);
+  struct sigaction interrupt {};
+  interrupt.sa_handler = on_interrupt;
+  sigaction(SIGINT, &interrupt, nullptr);
   try {
-    const ombrix::rexx::Program program = ombrix::rexx::parse(*source, limits);
-    ombrix::rexx::Interpreter interpreter(host, argument, limits);
-    const int code = interpreter.run(program);
-    return output_written() ? code : output_failure;
-  } catch (const ombrix::rexx::RexxError &error) {
-    return report(program_path, error);
+    ombrix::rexx::Interpreter interpreter(host, run);
+    const ombrix::rexx::RunResult result = interpreter.run(*source);
+    const bool written = output_written();
+    if (result.error != 0) return result.error;
+    const int status = exit_status(result.value);
+    return written ? status : output_failure;
   } catch (const std::system_error &failure) {
     // SAY could not write: the program stops there.
     std::fprintf(stderr, "ombrix: %s\n", failure.what());
     return output_failure;
-  } catch (const std::bad_alloc &) {
-    return report(program_path, ombrix::rexx::RexxError(5, 0, "Out of memory"));
-  } catch (const std::exception &failure) {
-    return report(program_path, ombrix::rexx::RexxError(49, 0, failure.what()));
   }
 }

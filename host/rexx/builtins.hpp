@@ -59,8 +59,8 @@ using ArgumentView = std::optional<std::string_view>;
 // A call of a built-in function.
 class BuiltinCall {
  public:
-  BuiltinCall(std::string_view name, std::span<const ArgumentView> arguments, Context &context)
-      : context(context), name_(name), arguments_(arguments) {}
+  BuiltinCall(std::string_view name, std::span<const ArgumentView> arguments, Context &services)
+      : context(services), name_(name), arguments_(arguments) {}
 
   std::string_view name() const { return name_; }
   // The position of the last argument present; 0 when none is.

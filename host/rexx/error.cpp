@@ -2,6 +2,7 @@
 #include "error.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ombrix::rexx {
 
@@ -292,7 +293,24 @@ std::string RexxError::number() const {
 
 std::string RexxError::message() const {
   if (subcode_ == 0) return {};
-  return expand_message(error_text(code_, subcode_), inserts_);
+  std::string text = expand_message(error_text(code_, subcode_), inserts_);
+  if (!detail.empty()) text += ": " + detail;
+  return text;
+}
+
+std::string RexxError::description() const {
+  return subcode_ == 0 ? std::string(error_text(code_, 0)) : message();
+}
+
+void write_error_message(const RexxError &error, const std::string &program) {
+  std::string message = "Error " + std::to_string(error.code()) + " running \"" + program + "\"";
+  if (error.line > 0) message += ", line " + std::to_string(error.line);
+  message += ": ";
+  message += error_text(error.code(), 0);
+  message += '\n';
+  if (error.subcode() != 0) message += "Error " + error.number() + ": " + error.message() + "\n";
+  std::fflush(stdout);
+  std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
 }  // namespace ombrix::rexx

@@ -23,14 +23,19 @@ class RexxError : public std::exception {
   int subcode() const { return subcode_; }
   // "40.11", or "36" for an error without subcode, as CONDITION('D') and the messages show it.
   std::string number() const;
-  // The subcode's text with its inserts, or empty for subcode 0; as SYNTAX describes the error.
+  // The subcode's text with its inserts, or empty for subcode 0.
   std::string message() const;
+  // As the SYNTAX condition describes the error: the message, or the code's own text for an
+  // error without subcode.
+  std::string description() const;
   const char *what() const noexcept override { return "REXX error"; }
 
   // Where it arose: the line of the clause, once known (0 until then), and whether it came
   // from the text of an INTERPRET.
   int line = 0;
   bool in_interpret = false;
+  // More than the standard text says, shown after the message: why a routine was not found.
+  std::string detail;
 
  private:
   int code_;
@@ -45,6 +50,10 @@ std::string_view error_text(int code, int subcode);
 // text with each <...> insertion replaced by the next insert, each cut to 50 characters (with
 // "..." after the closing quote where a cut insert stands in quotes).
 std::string expand_message(std::string_view text, const std::vector<std::string> &inserts);
+
+// The error message on standard error: "Error 43 running "prog", line 7: Routine not found",
+// and the subcode's line when the error has one.
+void write_error_message(const RexxError &error, const std::string &program);
 
 // The limits an error text names.
 inline constexpr int max_name_length = 250;          // of a symbol

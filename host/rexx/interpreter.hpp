@@ -1,148 +1,282 @@
-// Runs a parsed program against the host: its variables live in an ombrix::VariablePool,
-// and its external calls go through ombrix::Host.
+// Runs a program: its clauses in order, with the jumps of its groups, SIGNAL, calls of
+// internal routines, built-in functions and the host's external functions, the conditions
+// and their traps, tracing, the external data queue and commands to environments. Its
+// variables are a package's pool during an external call.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
-#include "ast.hpp"
+#include "builtins.hpp"
+#include "error.hpp"
 #include "limits.hpp"
 #include "ombrix.hpp"
+#include "program.hpp"
+#include "streams.hpp"
+#include "variables.hpp"
 
 namespace ombrix::rexx {
 
-class Interpreter {
- public:
-  // argument: the program's one argument string, or none.
-  Interpreter(Host &host, std::optional<std::string> argument, Limits limits = {});
+enum class CallType { command, subroutine, function };
 
-  // The program's exit code. Throws RexxError when the program stops on an error.
-  int run(const Program &program);
+struct RunOptions {
+  Limits limits;
+  // false: every command raises FAILURE without running, and named files are refused, so
+  // that an untrusted program reaches nothing outside.
+  bool commands = true;
+  std::string program_name = "-";  // for messages and PARSE SOURCE
+  CallType call_type = CallType::command;
+  std::vector<Argument> arguments;
+  std::string environment = "SYSTEM";  // where commands go at first
+};
+
+// How a run ended: the value of its EXIT or RETURN, or the error that stopped it (reported
+// on standard error already).
+struct RunResult {
+  std::optional<std::string> value;
+  int error = 0;
+};
+
+// SIGINT and the like ask for HALT, raised at the next clause end of the program running.
+void request_halt();
+
+class Interpreter : public Context, public ombrix::Pool {
+ public:
+  Interpreter(Host &host, RunOptions options);
+  ~Interpreter() override;
+  Interpreter(const Interpreter &) = delete;
+  Interpreter &operator=(const Interpreter &) = delete;
+
+  // Parses the program and runs it.
+  RunResult run(std::string_view source);
+
+  // Context, for the built-in functions.
+  const Limits &limits() const override { return options_.limits; }
+  ArithmeticContext arithmetic() override;
+  void charge(std::uint64_t units) override {
+    work_ += units;
+    if (work_ > options_.limits.work) work_limit_passed();
+  }
+  TimeStamp clause_time() override;
+  std::optional<TimeStamp> &elapsed_origin() override;
+  RandomState &random() override { return random_; }
+  Streams &streams() override { return *streams_; }
+  void raise_notready(std::string_view stream, std::string_view description) override;
+
+  // Pool, for a package's requests during an external call.
+  unsigned char set(std::string_view name, bool symbolic,
+                    std::optional<std::string_view> value) override;
+  unsigned char fetch(std::string_view name, bool symbolic, std::string &value) override;
+  unsigned char drop(std::string_view name, bool symbolic) override;
+  unsigned char next(std::string &name, std::string &value) override;
+  void restart_walk() override;
+  std::optional<std::string> private_info(std::string_view name) override;
+
+  // For the state built-in functions (state_functions.cpp).
+  struct ConditionInfo {
+    std::string name;  // CONDITION('C'); empty when no condition was trapped
+    std::string description;
+    std::string extra;
+    std::string instruction;  // CALL or SIGNAL
+  };
+  struct Trap {
+    enum class State : std::uint8_t { off, on, delayed };
+    State state = State::off;
+    bool by_call = false;
+    std::string label;
+  };
+  struct Environment {
+    std::string name;
+    Redirection input, output, error;
+    // The streams or stems redirections name, evaluated when ADDRESS set them.
+    std::string input_name, output_name, error_name;
+  };
+  const std::vector<Argument> &routine_arguments() const;
+  const ConditionInfo &condition_info() const;
+  Trap::State trap_state(Condition condition) const;
+  const NumericSettings &numeric() const;
+  // The trace setting as TRACE() gives it, and setting it.
+  std::string trace_setting() const;
+  void set_trace(std::string_view setting);
+  const std::string &address_name() const;
+  const Environment &address_environment() const;
+  std::size_t queued() const { return queue_.size(); }
+  std::size_t source_lines() const;
+  std::string source_line(std::size_t n) const;
+  Host &host() { return host_; }
+  const RunOptions &options() const { return options_; }
+  // VALUE and SYMBOL: a symbol's variable, tails substituted; with new_value it is assigned.
+  // none when it has no value.
+  std::optional<std::string> symbol_value(std::string_view symbol,
+                                          std::optional<std::string_view> new_value);
+  // The variable a package's request or VALUE names, its tail substituted when symbolic.
+  std::optional<struct PoolName> pool_name(std::string_view name, bool symbolic);
+  // RXFUNCADD and RXFUNCDROP: a registration is held against the variable bytes while it
+  // lasts.
+  std::uint32_t register_function(std::string_view name, std::string_view module,
+                                  std::string_view entry);
+  std::uint32_t deregister_function(std::string_view name);
 
  private:
-  struct Exit {
+  struct LoopState;
+  struct Activation;
+  struct Frame;
+  enum class Completion { end, returned };
+
+  // Transfers of control, thrown through evaluation.
+  struct SignalTo {
+    Activation *activation;
+    std::uint32_t clause;
+  };
+  struct ProgramEnd {
+    std::optional<std::string> value;
+  };
+  struct Reported {
     int code;
   };
-  // How an instruction ends: on to the next one, or out of the groups around it up to the
-  // loop that LEAVE or ITERATE named, or out of the routine.
-  enum class Flow { next, leave, iterate, return_ };
-  // An active routine, or the program itself (which has no caller).
-  struct Frame {
-    Frame *caller = nullptr;
-    std::string name;
-    std::vector<Argument> arguments;
-    bool as_function = false;
-    bool has_scope = false;
-    std::size_t held_bytes = 0;  // its arguments and its procedure's places
-    // The caller's variables by slot, while a procedure has variables of its own.
-    std::vector<VariablePool::Variable *> caller_simple;
-    std::vector<VariablePool::Stem *> caller_stems;
-    std::vector<const Instruction *> loops;  // repetitive loops active in it, innermost last
-  };
 
-  Flow execute(const Block &block, std::size_t first = 0);
-  Flow execute(const Instruction &instruction);
-  // Inline, with the error made out of line: they run for every clause and operation.
-  void count_clause(int line) {
-    line_ = line;
-    if (++clauses_ > limits_.clauses) clause_limit_passed(line);
-  }
-  [[noreturn]] void clause_limit_passed(int line) const;
-  // Counts bytes of strings copied, compared or scanned against the work limit.
-  void charge(std::size_t bytes) {
-    work_ += bytes;
-    if (work_ > limits_.work) work_limit_passed();
+  // ---- clauses (interpreter.cpp) ----
+  Completion run_chunk(const Chunk &chunk, std::uint32_t start, Activation &activation);
+  std::uint32_t execute(const Chunk &chunk, std::uint32_t pc, Activation &activation,
+                        std::vector<LoopState> &loops, Completion &completion, bool &done);
+  void count_clause() {
+    if (++clauses_ > options_.limits.clauses) limit_passed(Limit::clauses, options_.limits);
   }
   [[noreturn]] void work_limit_passed() const;
-  void say(const Instruction &instruction);
-  // whole: the whole number the value stands for, where it is known.
-  void assign(const SymbolRef &target, std::string value, int line,
-              std::optional<long long> whole = std::nullopt);
-  // Held to the variable limits, as every assignment is.
-  // Inline, as every assignment comes here.
-  void assign_place(VariablePool::Variable &variable, std::string &&value, int line,
-                    std::optional<long long> whole = std::nullopt) {
-    if (!variable.exists && variables_.count() >= limits_.variables) variable_count_passed(line);
-    variables_.assign(variable, std::move(value), whole);
-    check_variable_bytes(line);
+  void check_seconds();
+  void clause_end(Activation &activation);
+  std::uint32_t signal_target(std::string_view name);
+  std::uint32_t syntax_trapped(RexxError &error, Activation &activation);
+  void report(const RexxError &error, Activation &activation);
+  std::uint32_t start_loop(const Clause &clause, std::uint32_t pc, Activation &activation,
+                           std::vector<LoopState> &loops);
+  std::uint32_t iterate_loop(const Chunk &chunk, std::uint32_t do_clause,
+                             Activation &activation, std::vector<LoopState> &loops);
+  bool loop_goes_on(const LoopDetails &loop, LoopState &state, Activation &activation);
+
+  // ---- instructions (instructions.cpp) ----
+  void assign_clause(const Clause &clause, Activation &activation);
+  void say(const Clause &clause, Activation &activation);
+  void call_instruction(const Clause &clause, Activation &activation);
+  void trap_instruction(const Clause &clause, Activation &activation);
+  void drop_instruction(const Clause &clause, Activation &activation);
+  void procedure(const Clause &clause, Activation &activation);
+  void numeric_instruction(const Clause &clause, Activation &activation);
+  void parse_instruction(const Clause &clause, Activation &activation);
+  void parse_template(const std::vector<TemplateItem> &items, std::size_t &at,
+                      std::string source, bool upper, Activation &activation);
+  void push_or_queue(const Clause &clause, Activation &activation, bool push);
+  void trace_instruction(const Clause &clause, Activation &activation);
+  void address_instruction(const Clause &clause, Activation &activation);
+  void command(const std::string &text, const Environment &environment, Activation &activation);
+  Completion interpret(const Clause &clause, Activation &activation);
+  [[noreturn]] void exit_instruction(const Clause &clause, Activation &activation);
+  void return_instruction(const Clause &clause, Activation &activation);
+  bool condition_value(const Expr &expr, int subcode, Activation &activation);
+  std::string pull_line(Activation &activation);
+
+  // ---- conditions ----
+  // Raises a condition other than SYNTAX: a SIGNAL trap throws, a CALL trap is delayed to
+  // the clause's end, an untrapped one is ignored (HALT stops the program).
+  void raise(Condition condition, std::string description, std::string extra = {});
+  void call_trap(Condition condition, Activation &activation);
+
+  // ---- expressions (expressions.cpp) ----
+  const std::string &value(const Expr &expr, std::string &scratch, Activation &activation);
+  std::string evaluate(const Expr &expr, Activation &activation);
+  const std::string &variable_value(const Symbol &symbol, std::string &scratch,
+                                    Activation &activation);
+  void binary(const Expr &expr, std::string &out, Activation &activation);
+  void prefix(const Expr &expr, std::string &out, Activation &activation);
+  void arithmetic(Operator op, const std::string &left, const std::string &right,
+                  std::string &out, Activation &activation);
+  bool compare(Operator op, const std::string &left, const std::string &right,
+               Activation &activation);
+  std::optional<long long> integer_of(const Expr &expr, Activation &activation);
+  std::optional<long long> integer_value(Variable &variable);
+  void check_length(std::uint64_t length) const {
+    if (length > options_.limits.string_length) limit_passed(Limit::string_length, options_.limits);
   }
-  [[noreturn]] void variable_count_passed(int line) const;
-  void check_variable_bytes(int line) const {
-    if (variables_.bytes() > limits_.variable_bytes) variable_bytes_passed(line);
-  }
-  [[noreturn]] void variable_bytes_passed(int line) const;
-  void append_to_target(const Instruction &instruction);
-  void call(const Instruction &instruction);
-  Flow do_group(const Instruction &instruction);
-  // Whether a loop goes on after its body ended with flow, which becomes the loop's own.
-  bool loop_goes_on(const Instruction &loop, Flow &flow) const;
-  Flow select(const Instruction &instruction);
-  bool condition(const Expression &expression, const char *keyword);
-  [[noreturn]] void exit_program(const Instruction &instruction);
-  Flow return_from_routine(const Instruction &instruction);
-  void procedure(const Instruction &instruction);
-  // Whether bytes more fit beside the variables and what the active routines hold.
-  void check_room(std::size_t bytes, int line) const;
-  // Memory a routine's frame holds while it runs, against the variable bytes.
-  void hold(std::size_t bytes, Frame &owner, int line);
-  Flow leave_or_iterate(const Instruction &instruction);
-  void drop(const Instruction &instruction);
-  void parse(const Instruction &instruction);
-  void parse_template(const Template &items, std::string_view data);
-  void parse_words(const Template &items, std::size_t first, std::size_t end,
-                   std::string_view section);
-  // An internal routine's value, or none when it returned none.
-  std::optional<std::string> call_routine(std::size_t label, const std::string &name,
+
+  // ---- variables ----
+  Variable *simple_at(std::uint32_t slot, bool create);
+  Stem *stem_at(std::uint32_t slot, bool create);
+  // A compound's tail, its parts substituted, into tail.
+  void derived_tail(const Symbol &symbol, std::string &tail);
+  void assign(const Symbol &target, std::string &&value, Activation &activation,
+              std::optional<long long> integer = std::nullopt);
+  void assign_named(std::string_view name, std::string value);
+  void drop_named(std::string_view name);
+  [[noreturn]] void variables_full() const;
+  // RC, RESULT, SIGL and the like, and their reserved twins (.RC).
+  void set_special(std::string_view name, std::string value);
+  bool variable_has_value(const Symbol &symbol);
+  std::optional<std::string> pool_value(const struct PoolName &name);
+  void pool_drop(const struct PoolName &name);
+  std::optional<bool> pool_assign(const struct PoolName &name, std::string value);
+  std::string source_string() const;
+
+  // ---- calls ----
+  std::optional<std::string> invoke(const CallSite &site, bool as_function,
+                                    Activation &activation);
+  std::optional<std::string> call_routine(std::uint32_t label, const std::string &name,
                                           std::vector<Argument> arguments, bool as_function,
-                                          int line);
+                                          Activation &caller, const Condition *condition);
+  void check_stack() const;
 
-  // A slot's variable in the current scope, found when first used.
-  VariablePool::Variable *simple_at(std::size_t slot);
-  VariablePool::Stem *stem_at(std::size_t slot);
-
-  std::string evaluate(const Expression &expression);
-  // The value of an operand, without a copy where it is a literal or a variable: the
-  // reference lasts until the program's variables change. Other values go to scratch.
-  const std::string &operand(const Expression &expression, std::string &scratch);
-  const std::string &value_of(const SymbolRef &symbol, std::string &scratch);
-  // A compound's derived name, in name.
-  void derived_name(const SymbolRef &symbol, std::string &name);
-  // A compound's place, made when create is set; none when it has none and create is not.
-  // name is its derived name unless its place was found by number (then it is untouched).
-  VariablePool::Variable *compound_place(const SymbolRef &symbol, std::string &name, bool create);
-  // The value of an arithmetic expression without routine calls whose operands are whole
-  // numbers and whose result has at most nine digits, computed without strings; none where
-  // it needs the general way, which also reports the errors.
-  std::optional<long long> whole_of(const Expression &expression);
-  std::optional<long long> whole_of(const SymbolRef &symbol);
-  std::string binary(const Expression &expression);
-  std::string prefix(const Expression &expression);
-  // The routine's value, or none when it returned none.
-  std::optional<std::string> invoke(const std::string &name, bool quoted,
-                                    const std::vector<ExpressionPtr> &argument_expressions,
-                                    bool as_function, int line);
-  void check_length(std::size_t length, int line) const;
+  // ---- tracing ----
+  void trace_clause(const Chunk &chunk, const Clause &clause, Activation &activation,
+                    std::string_view tag = "*-*");
+  void trace_value(std::string_view tag, std::string_view value, Activation &activation);
+  void write_trace(const std::string &line);
+  std::string trace_prefix(int line, std::string_view tag);
+  bool tracing_clauses(const Activation &activation) const;
+  bool tracing_results(const Activation &activation) const;
+  bool tracing_intermediates(const Activation &activation) const;
 
   Host &host_;
-  std::optional<std::string> argument_;
-  Limits limits_;
-  VariablePool variables_;
-  const Program *program_ = nullptr;
-  // The current scope's simple variables and stems, by the slots the parser gave them; null
-  // until first used.
-  std::vector<VariablePool::Variable *> simple_;
-  std::vector<VariablePool::Stem *> stems_;
-  Frame *frame_ = nullptr;
-  const Instruction *flow_loop_ = nullptr;  // the loop a LEAVE or ITERATE is for
-  std::optional<std::string> returned_;     // by the RETURN being carried out
-  std::uintptr_t stack_base_ = 0;
-  std::size_t held_bytes_ = 0;  // by the routines active: their arguments and places
-  std::string name_;            // a compound's derived name, made anew for each use
+  RunOptions options_;
+  std::unique_ptr<Program> program_;
+  Variables variables_;
+  std::unique_ptr<Streams> streams_;
+  std::deque<std::string> queue_;
+  RandomState random_;
+  Activation *current_ = nullptr;
+  Activation *top_ = nullptr;
+  // Slots' places in the current scope: a place found in a scope is kept with its serial.
+  struct SlotCache {
+    std::uint64_t serial = 0;
+    void *place = nullptr;
+  };
+  std::vector<SlotCache> simple_cache_;
+  std::vector<SlotCache> stem_cache_;
+  std::string tail_;  // a compound's tail, made anew for each use
+  // The whole number the last arithmetic operation gave, when it gave one: an assignment of
+  // its result keeps it with the variable.
+  std::optional<long long> integer_result_;
+  int interpret_depth_ = 0;
   std::uint64_t clauses_ = 0;
   std::uint64_t work_ = 0;
-  int line_ = 0;  // of the clause being executed
+  std::uint64_t clause_serial_ = 0;
+  std::uint64_t time_serial_ = 0;
+  TimeStamp time_ = 0;
+  std::uintptr_t stack_limit_ = 0;  // the lowest frame address recursion may reach
+  std::uint64_t cpu_check_ = 0;
+  int last_traced_line_ = -1;
+  int line_width_ = 1;
+  bool in_external_call_ = false;
+  // The condition a CALL ON's handler is called for, for the activation it starts.
+  const ConditionInfo *pending_information_ = nullptr;
+  // The reserved symbols' values (.RC, .RESULT, .SIGL, .MN, .RS).
+  std::unordered_map<std::string, std::string> reserved_;
+  std::unordered_map<std::string, std::uint64_t> registrations_;
 };
 
 }  // namespace ombrix::rexx

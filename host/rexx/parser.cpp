@@ -1,14 +1,12 @@
-// A recursive-descent parser over the token stream, with one precedence-climbing loop for
-// every binary operator. Clause ends are tokens, so IF can look past them for THEN and ELSE
-// as REXX allows.
+// A recursive-descent parser over the tokens, emitting clauses in order and filling in the
+// jumps of IF, SELECT and DO once their ends are known; one precedence-climbing loop parses
+// every binary operator. Keywords are recognised only where the syntax can take them.
 #include "parser.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
-#include <map>
-#include <optional>
 
+#include "builtins.hpp"
 #include "error.hpp"
 #include "lexer.hpp"
 #include "numbers.hpp"
@@ -25,53 +23,50 @@ constexpr bool operator_table_is_in_order() {
   return true;
 }
 static_assert(operator_table_is_in_order(), "operator_table is indexed by Operator");
+static_assert(std::size(keyword_spellings) == static_cast<std::size_t>(Keyword::WITH) + 1,
+              "keyword_spellings is indexed by Keyword");
 
-constexpr Operator first_prefix = Operator::not_;
+// The reserved symbols a program may name (section 6.2.3.1).
+constexpr std::string_view reserved_symbols[] = {".MN", ".RESULT", ".RC", ".RS", ".SIGL"};
 
-using Keywords = std::initializer_list<std::string_view>;
+// A set of keywords that end an expression where the syntax allows them after it.
+using Stops = std::initializer_list<Keyword>;
 
-// Keyword instructions of standard REXX that the subset does not run.
-constexpr std::string_view unsupported_instructions[] = {
-    "ADDRESS", "INTERPRET", "NUMERIC", "OPTIONS", "PULL",
-    "PUSH",    "QUEUE",     "SIGNAL",  "TRACE",   "UPPER"};
+bool stops_at(const Token &token, Stops stops) {
+  return token.kind == TokenKind::symbol && token.keyword != Keyword::none &&
+         std::find(stops.begin(), stops.end(), token.keyword) != stops.end();
+}
+
+bool is_operand_start(const Token &token) {
+  return token.kind == TokenKind::symbol || token.kind == TokenKind::string ||
+         token.kind == TokenKind::left_paren;
+}
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  Parser(Program &program, Chunk &chunk, std::string_view source, const Limits &limits)
+      : program_(program), chunk_(chunk), limits_(limits) {
+    LexResult lexed = tokenize(source, limits.string_length);
+    tokens_ = std::move(lexed.tokens);
+    chunk_.line_starts = std::move(lexed.line_starts);
+  }
 
-  // Bounds on recursion, in the parser and later in evaluation, so that no program exhausts
-  // the stack.
-
-  Program run() {
-    skip_clause_ends();
-    while (peek().kind != TokenKind::end_of_program) {
-      program_.instructions.push_back(instruction());
-      const Instruction &made = program_.instructions.back();
-      // A routine is found by its first label of that name.
-      if (made.kind == Instruction::Kind::label) {
-        program_.labels.emplace(made.routine, program_.instructions.size() - 1);
-      }
-      skip_clause_ends();
+  void program() {
+    skip_null_clauses();
+    while (peek().kind != TokenKind::end) {
+      if (at_keyword(Keyword::END)) fail_at(peek(), 10, 1, {});
+      instruction();
+      skip_null_clauses();
     }
-    return std::move(program_);
+  }
+
+  // Calls made before the label they name was parsed are resolved at the end.
+  void resolve_calls() {
+    for (CallSite *site : unresolved_) resolve(*site);
   }
 
  private:
-  class Nesting {
-   public:
-    explicit Nesting(Parser &parser) : parser_(parser) {
-      if (++parser_.depth_ > max_nesting) {
-        throw RexxError(11, parser_.peek().line,
-                        "Nesting deeper than " + std::to_string(max_nesting) + " levels");
-      }
-    }
-    ~Nesting() { --parser_.depth_; }
-    Nesting(const Nesting &) = delete;
-    Nesting &operator=(const Nesting &) = delete;
-
-   private:
-    Parser &parser_;
-  };
+  // ---- tokens -----------------------------------------------------------------------
 
   const Token &peek(std::size_t ahead = 0) const {
     return tokens_[std::min(position_ + ahead, tokens_.size() - 1)];
@@ -82,854 +77,1151 @@ class Parser {
     return token;
   }
   bool at_clause_end() const {
-    return peek().kind == TokenKind::end_of_clause || peek().kind == TokenKind::end_of_program;
+    return peek().kind == TokenKind::semicolon || peek().kind == TokenKind::end;
   }
-  void skip_clause_ends() {
-    while (peek().kind == TokenKind::end_of_clause) next();
+  bool at_keyword(Keyword keyword) const {
+    return peek().kind == TokenKind::symbol && peek().keyword == keyword;
   }
-  static bool is_op(const Token &token, std::string_view op) {
-    return token.kind == TokenKind::op && token.text == op;
-  }
-  static bool is_keyword(const Token &token, std::string_view keyword) {
-    if (token.kind != TokenKind::symbol || token.text.size() != keyword.size()) return false;
-    return std::equal(keyword.begin(), keyword.end(), token.text.begin(), [](char k, char c) {
-      return k == static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    });
-  }
-  static bool is_any_keyword(const Token &token, Keywords keywords) {
-    return std::any_of(keywords.begin(), keywords.end(),
-                       [&](std::string_view k) { return is_keyword(token, k); });
-  }
-  // A token as an error detail shows it: a symbol in capitals, as REXX reads it.
-  static std::string shown(const Token &token) {
-    return token.kind == TokenKind::symbol ? upper_cased(token.text) : token.text;
-  }
-  // A keyword begins an instruction unless the clause is an assignment to that name.
-  bool starts_keyword_instruction(std::string_view keyword) const {
-    return is_keyword(peek(), keyword) && !is_op(peek(1), "=");
+  bool at_op(Operator op) const { return peek().kind == TokenKind::op && peek().op == op; }
+
+  // A token as a message shows it: its source text, or "end-of-line" for an implied end.
+  std::string shown(const Token &token) const {
+    if (token.kind == TokenKind::end || (token.kind == TokenKind::semicolon && token.implied)) {
+      return "end-of-line";
+    }
+    return std::string(chunk_.source).substr(token.begin, token.end - token.begin);
   }
 
-  // Every simple symbol and stem gets one slot for the whole program.
-  static std::size_t slot_of(const std::string &name, std::vector<std::string> &names,
-                             std::map<std::string, std::size_t, std::less<>> &slots) {
-    auto [found, added] = slots.emplace(name, names.size());
+  [[noreturn]] void fail(int line, int code, int subcode, std::vector<std::string> inserts) {
+    RexxError error(code, subcode, std::move(inserts));
+    error.line = line;
+    error.in_interpret = chunk_.interpreted;
+    throw error;
+  }
+  [[noreturn]] void fail_at(const Token &token, int code, int subcode,
+                            std::vector<std::string> inserts) {
+    fail(token.line, code, subcode, std::move(inserts));
+  }
+
+  void expect_clause_end() {
+    if (!at_clause_end()) fail_at(peek(), 21, 1, {shown(peek())});
+  }
+
+  // Null clauses, and the labels among them.
+  void skip_null_clauses() {
+    for (;;) {
+      if (peek().kind == TokenKind::semicolon) {
+        next();
+      } else if (is_label_start()) {
+        label();
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool is_label_start() const {
+    return (peek().kind == TokenKind::symbol || peek().kind == TokenKind::string) &&
+           peek(1).kind == TokenKind::colon;
+  }
+
+  // ---- clauses ----------------------------------------------------------------------
+
+  std::uint32_t here() const { return static_cast<std::uint32_t>(chunk_.clauses.size()); }
+
+  // A clause that starts at token first; its end is set by finish().
+  std::uint32_t emit(ClauseKind kind, const Token &first) {
+    Clause clause{kind};
+    clause.line = first.line;
+    clause.begin = first.begin;
+    clause.end = first.end;
+    chunk_.clauses.push_back(clause);
+    // The parsed form is held to the size of the text it comes from.
+    if (chunk_.clauses.size() > limits_.program_bytes) limit_passed(Limit::program_bytes, limits_);
+    return here() - 1;
+  }
+  // The end of a clause: where its last token ends.
+  void finish(std::uint32_t index) {
+    if (position_ > 0) chunk_.clauses[index].end = std::max(chunk_.clauses[index].begin,
+                                                             tokens_[position_ - 1].end);
+  }
+  // A step of the list that is no clause of the program: not traced, not counted.
+  std::uint32_t emit_step(ClauseKind kind) {
+    Clause clause{kind};
+    clause.line = chunk_.clauses.empty() ? 1 : chunk_.clauses.back().line;
+    chunk_.clauses.push_back(clause);
+    return here() - 1;
+  }
+  Clause &clause(std::uint32_t index) { return chunk_.clauses[index]; }
+  ClauseDetails &details(std::uint32_t index) {
+    Clause &c = clause(index);
+    if (c.details == nullptr) c.details = &chunk_.details.emplace_back();
+    return *c.details;
+  }
+
+  void label() {
+    const Token &name = next();
+    if (chunk_.interpreted) fail_at(name, 47, 1, {name.text});
+    const std::uint32_t index = emit(ClauseKind::label, name);
+    details(index).label = name.text;
+    next();  // ":"
+    finish(index);
+    // The first label of a name is the one calls and SIGNAL reach.
+    program_.labels.emplace(name.text, Label{index, group_depth_ > 0});
+  }
+
+  // One instruction: a group, or a single instruction and its clause end.
+  void instruction() {
+    if (++nesting_ > max_nesting) {
+      RexxError error(11, 0);
+      error.line = peek().line;
+      throw error;
+    }
+    const Token &first = peek();
+    if (first.kind == TokenKind::symbol && peek(1).kind == TokenKind::op &&
+        peek(1).op == Operator::equal && peek(1).text == "=") {
+      assignment();
+    } else if (first.kind == TokenKind::symbol && first.keyword != Keyword::none) {
+      keyword_instruction(first);
+    } else {
+      command();
+    }
+    --nesting_;
+  }
+
+  void keyword_instruction(const Token &first) {
+    switch (first.keyword) {
+      case Keyword::ADDRESS:
+        return address();
+      case Keyword::ARG:
+        return parse(first, true, ParseSource::arg);
+      case Keyword::CALL:
+        return call();
+      case Keyword::DO:
+        return do_group();
+      case Keyword::DROP:
+        return names(ClauseKind::drop);
+      case Keyword::EXIT:
+        return optional_expression(ClauseKind::exit);
+      case Keyword::IF:
+        return if_group();
+      case Keyword::INTERPRET:
+        return required_expression(ClauseKind::interpret);
+      case Keyword::ITERATE:
+        return leave_or_iterate(ClauseKind::iterate);
+      case Keyword::LEAVE:
+        return leave_or_iterate(ClauseKind::leave);
+      case Keyword::NOP: {
+        const std::uint32_t index = emit(ClauseKind::nop, next());
+        expect_clause_end();
+        return finish(index);
+      }
+      case Keyword::NUMERIC:
+        return numeric();
+      case Keyword::OPTIONS:
+        return required_expression(ClauseKind::options);
+      case Keyword::PARSE:
+        return parse(first, false, ParseSource::arg);
+      case Keyword::PROCEDURE:
+        return procedure();
+      case Keyword::PULL:
+        return parse(first, true, ParseSource::pull);
+      case Keyword::PUSH:
+        return optional_expression(ClauseKind::push);
+      case Keyword::QUEUE:
+        return optional_expression(ClauseKind::queue);
+      case Keyword::RETURN:
+        return optional_expression(ClauseKind::return_);
+      case Keyword::SAY:
+        return optional_expression(ClauseKind::say);
+      case Keyword::SELECT:
+        return select_group();
+      case Keyword::SIGNAL:
+        return signal();
+      case Keyword::TRACE:
+        return trace();
+      case Keyword::THEN:
+        fail_at(first, 8, 1, {});
+      case Keyword::ELSE:
+        fail_at(first, 8, 2, {});
+      case Keyword::WHEN:
+        fail_at(first, 9, 1, {});
+      case Keyword::OTHERWISE:
+        fail_at(first, 9, 2, {});
+      case Keyword::END:
+        fail_at(first, 10, 1, {});
+      default:
+        return command();
+    }
+  }
+
+  void assignment() {
+    const Token &name = next();
+    const std::uint32_t index = emit(ClauseKind::assign, name);
+    Clause &made = clause(index);
+    made.target = target_symbol(name);
+    next();  // "="
+    if (!at_clause_end()) made.expr = expression({});
+    expect_clause_end();
+    finish(index);
+    clause(index).appends = clause(index).expr != nullptr &&
+                            appends_to(*clause(index).expr, *clause(index).target);
+  }
+
+  void command() {
+    const std::uint32_t index = emit(ClauseKind::command, peek());
+    clause(index).expr = expression({});
+    expect_clause_end();
+    finish(index);
+  }
+
+  void optional_expression(ClauseKind kind) {
+    const std::uint32_t index = emit(kind, next());
+    if (!at_clause_end()) clause(index).expr = expression({});
+    expect_clause_end();
+    finish(index);
+  }
+
+  void required_expression(ClauseKind kind) {
+    const std::uint32_t index = emit(kind, next());
+    if (at_clause_end()) fail_at(peek(), 35, 1, {shown(peek())});
+    clause(index).expr = expression({});
+    expect_clause_end();
+    finish(index);
+  }
+
+  // A name of DROP, EXPOSE or PARSE VAR: a variable symbol.
+  const Symbol *variable_symbol(const Token &token) {
+    if (token.kind != TokenKind::symbol || token.constant) fail_at(token, 20, 1, {shown(token)});
+    return symbol(token);
+  }
+
+  // DROP's and EXPOSE's names: variables, and "(variable)", whose value names more.
+  void name_list(std::vector<NameItem> &items) {
+    while (!at_clause_end()) {
+      if (peek().kind == TokenKind::left_paren) {
+        next();
+        const Symbol *name = variable_symbol(next());
+        if (peek().kind != TokenKind::right_paren) fail_at(peek(), 46, 1, {shown(peek())});
+        next();
+        items.push_back({name, true});
+      } else {
+        items.push_back({variable_symbol(next()), false});
+      }
+    }
+    if (items.empty()) fail_at(peek(), 20, 1, {shown(peek())});
+  }
+
+  void names(ClauseKind kind) {
+    const std::uint32_t index = emit(kind, next());
+    name_list(details(index).names);
+    finish(index);
+  }
+
+  void procedure() {
+    const std::uint32_t index = emit(ClauseKind::procedure, next());
+    if (!at_clause_end()) {
+      if (!at_keyword(Keyword::EXPOSE)) fail_at(peek(), 25, 17, {shown(peek())});
+      next();
+      name_list(details(index).names);
+    }
+    finish(index);
+  }
+
+  void leave_or_iterate(ClauseKind kind) {
+    const Token &keyword = next();
+    const std::uint32_t index = emit(kind, keyword);
+    const bool leaving = kind == ClauseKind::leave;
+    std::string name;
+    if (!at_clause_end()) {
+      const Token &token = next();
+      if (token.kind != TokenKind::symbol || token.constant) fail_at(token, 20, 2, {shown(token)});
+      name = token.text;
+      expect_clause_end();
+    }
+    if (loops_.empty()) fail_at(keyword, 28, leaving ? 1 : 2, {});
+    auto loop = loops_.rbegin();
+    if (!name.empty()) {
+      loop = std::find_if(loops_.rbegin(), loops_.rend(),
+                          [&](const OpenLoop &open) { return open.control == name; });
+      if (loop == loops_.rend()) fail_at(keyword, 28, leaving ? 3 : 4, {name});
+    }
+    clause(index).loop = loop->clause;
+    finish(index);
+  }
+
+  void numeric() {
+    const Token &keyword = next();
+    const Token &what = peek();
+    ClauseKind kind;
+    if (what.kind == TokenKind::symbol && what.keyword == Keyword::DIGITS) {
+      kind = ClauseKind::numeric_digits;
+    } else if (what.kind == TokenKind::symbol && what.keyword == Keyword::FUZZ) {
+      kind = ClauseKind::numeric_fuzz;
+    } else if (what.kind == TokenKind::symbol && what.keyword == Keyword::FORM) {
+      kind = ClauseKind::numeric_form;
+    } else {
+      fail_at(what, 25, 15, {"DIGITS, FORM or FUZZ", shown(what)});
+    }
+    const std::uint32_t index = emit(kind, keyword);
+    next();
+    if (kind == ClauseKind::numeric_form) {
+      if (at_keyword(Keyword::SCIENTIFIC) || at_keyword(Keyword::ENGINEERING)) {
+        details(index).keyword = next().keyword;
+      } else if (at_keyword(Keyword::VALUE) || implies_value()) {
+        if (at_keyword(Keyword::VALUE)) next();
+        clause(index).expr = expression({});
+      } else if (!at_clause_end()) {
+        fail_at(peek(), 25, 11, {"ENGINEERING, SCIENTIFIC or VALUE", shown(peek())});
+      }
+    } else if (!at_clause_end()) {
+      clause(index).expr = expression({});
+    }
+    expect_clause_end();
+    finish(index);
+  }
+
+  // '+', '-', '\' or '(' where VALUE could stand implies it (section 6.2.3).
+  bool implies_value() const {
+    const Token &token = peek();
+    return token.kind == TokenKind::left_paren ||
+           (token.kind == TokenKind::op &&
+            (token.op == Operator::add || token.op == Operator::subtract ||
+             token.op == Operator::not_));
+  }
+
+  void trace() {
+    const std::uint32_t index = emit(ClauseKind::trace, next());
+    if (at_keyword(Keyword::VALUE) || implies_value()) {
+      if (at_keyword(Keyword::VALUE)) next();
+      clause(index).expr = expression({});
+    } else if (!at_clause_end()) {
+      const Token &setting = next();
+      if (setting.kind != TokenKind::symbol && setting.kind != TokenKind::string) {
+        fail_at(setting, 19, 6, {shown(setting)});
+      }
+      details(index).setting = setting.text;
+    }
+    expect_clause_end();
+    finish(index);
+  }
+
+  // A routine's or trap's name: a symbol in capitals or a string as written.
+  bool taken_constant(std::string &name) {
+    const Token &token = peek();
+    if (token.kind != TokenKind::symbol && token.kind != TokenKind::string) return false;
+    name = next().text;
+    return true;
+  }
+
+  std::optional<Condition> condition_named(const Token &token, bool callable) {
+    if (token.kind != TokenKind::symbol) return std::nullopt;
+    for (std::size_t i = 0; i < condition_count; ++i) {
+      if (token.text != condition_names[i]) continue;
+      const auto condition = static_cast<Condition>(i);
+      const bool can_call = condition == Condition::error || condition == Condition::failure ||
+                            condition == Condition::halt || condition == Condition::notready;
+      if (callable && !can_call) return std::nullopt;
+      return condition;
+    }
+    return std::nullopt;
+  }
+
+  // CALL ON, CALL OFF, SIGNAL ON and SIGNAL OFF.
+  void trap(std::uint32_t index, bool callable) {
+    const bool on = next().keyword == Keyword::ON;
+    const Token &what = peek();
+    const int subcode = callable ? (on ? 1 : 2) : (on ? 3 : 4);
+    const std::string keywords = callable ? "ERROR, FAILURE, HALT or NOTREADY"
+                                          : "ERROR, FAILURE, HALT, LOSTDIGITS, NOTREADY, "
+                                            "NOVALUE or SYNTAX";
+    const std::optional<Condition> condition = condition_named(what, callable);
+    if (!condition) fail_at(what, 25, subcode, {keywords, shown(what)});
+    next();
+    TrapDetails &trap = details(index).trap;
+    trap.condition = *condition;
+    trap.on = on;
+    trap.trap_name = condition_names[static_cast<std::size_t>(*condition)];
+    if (on && at_keyword(Keyword::NAME)) {
+      next();
+      if (!taken_constant(trap.trap_name)) fail_at(peek(), 19, 3, {shown(peek())});
+    }
+    expect_clause_end();
+    finish(index);
+  }
+
+  void call() {
+    const Token &keyword = next();
+    if (at_keyword(Keyword::ON) || at_keyword(Keyword::OFF)) {
+      return trap(emit(ClauseKind::call_on, keyword), true);
+    }
+    const std::uint32_t index = emit(ClauseKind::call, keyword);
+    const Token &name = peek();
+    if (name.kind != TokenKind::symbol && name.kind != TokenKind::string) {
+      fail_at(name, 19, 2, {shown(name)});
+    }
+    next();
+    CallSite &site = call_site(name);
+    details(index).call = &site;
+    // The arguments: expressions separated by commas, any of them left out.
+    if (!at_clause_end()) arguments(site, false);
+    expect_clause_end();
+    finish(index);
+  }
+
+  void signal() {
+    const Token &keyword = next();
+    if (at_keyword(Keyword::ON) || at_keyword(Keyword::OFF)) {
+      return trap(emit(ClauseKind::signal_on, keyword), false);
+    }
+    const std::uint32_t index = emit(ClauseKind::signal, keyword);
+    if (at_keyword(Keyword::VALUE) || implies_value()) {
+      if (at_keyword(Keyword::VALUE)) next();
+      clause(index).expr = expression({});
+    } else if (!taken_constant(details(index).label)) {
+      fail_at(peek(), 19, 4, {shown(peek())});
+    }
+    expect_clause_end();
+    finish(index);
+  }
+
+  void address() {
+    const std::uint32_t index = emit(ClauseKind::address, next());
+    AddressDetails &address = details(index).address;
+    if (at_clause_end()) {
+      address.swap = true;
+      return finish(index);
+    }
+    if (at_keyword(Keyword::VALUE) || implies_value()) {
+      if (at_keyword(Keyword::VALUE)) next();
+      address.environment_value = expression({Keyword::WITH});
+    } else if (at_keyword(Keyword::WITH)) {
+      fail_at(peek(), 19, 1, {shown(peek())});
+    } else {
+      if (!taken_constant(address.environment)) fail_at(peek(), 19, 1, {shown(peek())});
+      if (address.environment.size() > static_cast<std::size_t>(max_environment_length)) {
+        fail_at(peek(), 29, 1, {address.environment});
+      }
+      if (!at_clause_end() && !at_keyword(Keyword::WITH)) {
+        address.command = expression({Keyword::WITH});
+      }
+    }
+    if (at_keyword(Keyword::WITH)) {
+      next();
+      address.with = true;
+      redirections(address);
+    }
+    expect_clause_end();
+    finish(index);
+  }
+
+  // WITH INPUT ... OUTPUT ... ERROR ..., each at most once, in any order.
+  void redirections(AddressDetails &address) {
+    bool input = false;
+    bool output = false;
+    bool error = false;
+    const auto resource = [&](Redirection &into, bool for_output, int subcode,
+                              std::string_view keyword) {
+      if (for_output && (at_keyword(Keyword::APPEND) || at_keyword(Keyword::REPLACE))) {
+        const bool append = next().keyword == Keyword::APPEND;
+        into.append = append;
+        subcode = append ? 8 : 9;
+        keyword = append ? "APPEND" : "REPLACE";
+        if (!at_keyword(Keyword::STREAM) && !at_keyword(Keyword::STEM)) {
+          fail_at(peek(), 25, subcode, {"STEM or STREAM", shown(peek())});
+        }
+      }
+      if (at_keyword(Keyword::NORMAL)) {
+        next();
+        into.kind = Redirection::Kind::normal;
+        return;
+      }
+      if (!at_keyword(Keyword::STREAM) && !at_keyword(Keyword::STEM)) {
+        const std::string keywords =
+            for_output ? "APPEND, NORMAL, REPLACE, STEM or STREAM" : "NORMAL, STEM or STREAM";
+        fail_at(peek(), 25, subcode, {keywords, shown(peek())});
+      }
+      (void)keyword;
+      const bool stem = next().keyword == Keyword::STEM;
+      const Token &name = peek();
+      if (name.kind != TokenKind::symbol || name.constant) {
+        fail_at(name, 53, stem ? 2 : 1, {shown(name)});
+      }
+      next();
+      into.kind = stem ? Redirection::Kind::stem : Redirection::Kind::stream;
+      if (stem && (name.text.find('.') != name.text.size() - 1)) fail_at(name, 53, 3, {name.text});
+      into.symbol = symbol(name);
+    };
+    while (!at_clause_end()) {
+      if (at_keyword(Keyword::INPUT) && !input) {
+        next();
+        input = true;
+        resource(address.input, false, 6, "INPUT");
+      } else if (at_keyword(Keyword::OUTPUT) && !output) {
+        next();
+        output = true;
+        resource(address.output, true, 7, "OUTPUT");
+      } else if (at_keyword(Keyword::ERROR) && !error) {
+        next();
+        error = true;
+        resource(address.error, true, 14, "ERROR");
+      } else {
+        fail_at(peek(), 25, 5, {"ERROR, INPUT or OUTPUT", shown(peek())});
+      }
+    }
+    if (!input && !output && !error) fail_at(peek(), 25, 5, {"ERROR, INPUT or OUTPUT", shown(peek())});
+  }
+
+  // ---- PARSE ------------------------------------------------------------------------
+
+  void parse(const Token &keyword, bool upper, ParseSource source) {
+    next();
+    const std::uint32_t index = emit(ClauseKind::parse, keyword);
+    ParseDetails &parse = details(index).parse;
+    parse.upper = upper;
+    parse.source = source;
+    if (keyword.keyword == Keyword::PARSE) {
+      if (at_keyword(Keyword::UPPER)) {
+        next();
+        parse.upper = true;
+      }
+      const Token &what = peek();
+      const int subcode = parse.upper ? 13 : 12;
+      const std::string keywords = "ARG, LINEIN, PULL, SOURCE, VALUE, VAR or VERSION";
+      if (what.kind != TokenKind::symbol) fail_at(what, 25, subcode, {keywords, shown(what)});
+      switch (what.keyword) {
+        case Keyword::ARG:
+          parse.source = ParseSource::arg;
+          break;
+        case Keyword::PULL:
+          parse.source = ParseSource::pull;
+          break;
+        case Keyword::LINEIN:
+          parse.source = ParseSource::linein;
+          break;
+        case Keyword::SOURCE:
+          parse.source = ParseSource::source;
+          break;
+        case Keyword::VERSION:
+          parse.source = ParseSource::version;
+          break;
+        case Keyword::VALUE:
+          parse.source = ParseSource::value;
+          break;
+        case Keyword::VAR:
+          parse.source = ParseSource::var;
+          break;
+        default:
+          fail_at(what, 25, subcode, {keywords, shown(what)});
+      }
+      next();
+      if (parse.source == ParseSource::value) {
+        if (!at_keyword(Keyword::WITH)) {
+          if (at_clause_end()) fail_at(peek(), 38, 3, {});
+          clause(index).expr = expression({Keyword::WITH});
+        }
+        if (!at_keyword(Keyword::WITH)) fail_at(peek(), 38, 3, {});
+        next();
+      } else if (parse.source == ParseSource::var) {
+        clause(index).target = variable_symbol(next());
+      }
+    }
+    template_list(parse.items);
+    finish(index);
+  }
+
+  void template_list(std::vector<TemplateItem> &items) {
+    while (!at_clause_end()) {
+      const Token &token = peek();
+      TemplateItem item;
+      if (token.kind == TokenKind::comma) {
+        next();
+        item.kind = TemplateItem::Kind::comma;
+      } else if (token.kind == TokenKind::string) {
+        item.kind = TemplateItem::Kind::pattern;
+        item.text = next().text;
+      } else if (token.kind == TokenKind::left_paren) {
+        item.kind = TemplateItem::Kind::pattern;
+        item.symbol = pattern_variable();
+      } else if (token.kind == TokenKind::symbol && !token.constant) {
+        item.symbol = symbol(next());
+      } else if (token.kind == TokenKind::symbol && token.text == ".") {
+        next();  // a placeholder: a target that keeps nothing
+      } else if (token.kind == TokenKind::symbol) {
+        item.kind = TemplateItem::Kind::absolute;
+        position_number(item, next());
+      } else if (token.kind == TokenKind::op &&
+                 (token.op == Operator::add || token.op == Operator::subtract ||
+                  token.op == Operator::equal) &&
+                 token.text.size() == 1) {
+        next();
+        item.kind = token.op == Operator::add        ? TemplateItem::Kind::forward
+                    : token.op == Operator::subtract ? TemplateItem::Kind::backward
+                                                     : TemplateItem::Kind::absolute;
+        const Token &position = peek();
+        if (position.kind == TokenKind::left_paren) {
+          item.symbol = pattern_variable();
+        } else if (Number number; position.kind == TokenKind::symbol && position.constant &&
+                                  parse_number(position.text, number) == NumberSyntax::number) {
+          position_number(item, next());
+        } else {
+          fail_at(position, 38, 2, {shown(position)});
+        }
+      } else {
+        fail_at(token, 38, 1, {shown(token)});
+      }
+      items.push_back(std::move(item));
+    }
+  }
+
+  // "(name)" in a template.
+  const Symbol *pattern_variable() {
+    next();  // "("
+    const Token &name = peek();
+    if (name.kind != TokenKind::symbol || name.constant) fail_at(name, 19, 7, {shown(name)});
+    next();
+    if (peek().kind != TokenKind::right_paren) fail_at(peek(), 46, 1, {shown(peek())});
+    next();
+    return symbol(name);
+  }
+
+  // A number in a template: whole numbers are positions; any other number is Error 26.4
+  // when the template is used, as the standard's ParseData raises it.
+  void position_number(TemplateItem &item, const Token &token) {
+    reserved_check(token);
+    item.text = token.text;
+    Number number;
+    std::optional<long long> value;
+    if (parse_number(token.text, number) == NumberSyntax::number) value = whole_value(number);
+    item.position = value.value_or(-1);
+  }
+
+  // ---- groups -----------------------------------------------------------------------
+
+  void do_group() {
+    const Token &keyword = next();
+    ++group_depth_;
+    if (at_clause_end()) {
+      const std::uint32_t index = emit(ClauseKind::do_simple, keyword);
+      finish(index);
+      instruction_list_until_end(keyword, index, nullptr);
+      --group_depth_;
+      return;
+    }
+    const std::uint32_t index = emit(ClauseKind::do_loop, keyword);
+    LoopDetails &loop = details(index).loop;
+    loop.depth = static_cast<std::uint32_t>(loops_.size());
+    const Stops rep_stops{Keyword::TO, Keyword::BY, Keyword::FOR, Keyword::WHILE, Keyword::UNTIL};
+    if (at_keyword(Keyword::FOREVER) && !(peek(1).kind == TokenKind::op && peek(1).op == Operator::equal)) {
+      next();
+      loop.forever = true;
+      if (!at_clause_end() && !at_keyword(Keyword::WHILE) && !at_keyword(Keyword::UNTIL)) {
+        fail_at(peek(), 25, 16, {"UNTIL or WHILE", shown(peek())});
+      }
+    } else if (peek().kind == TokenKind::symbol && peek(1).kind == TokenKind::op &&
+               peek(1).op == Operator::equal && peek(1).text == "=") {
+      const Token &control = next();
+      loop.control = target_symbol(control);
+      next();  // "="
+      loop.start = expression(rep_stops);
+      while (at_keyword(Keyword::TO) || at_keyword(Keyword::BY) || at_keyword(Keyword::FOR)) {
+        const Token &part = next();
+        const LoopDetails::Part which = part.keyword == Keyword::TO   ? LoopDetails::Part::to
+                                        : part.keyword == Keyword::BY ? LoopDetails::Part::by
+                                                                      : LoopDetails::Part::for_;
+        if (std::find(loop.order.begin(), loop.order.end(), which) != loop.order.end()) {
+          fail_at(part, 27, 1, {part.text});
+        }
+        loop.order.push_back(which);
+        const Expr *value = expression(rep_stops);
+        (which == LoopDetails::Part::to   ? loop.to
+         : which == LoopDetails::Part::by ? loop.by
+                                          : loop.for_count) = value;
+      }
+    } else if (!at_keyword(Keyword::WHILE) && !at_keyword(Keyword::UNTIL)) {
+      loop.start = expression(rep_stops);
+      if (at_keyword(Keyword::TO) || at_keyword(Keyword::BY) || at_keyword(Keyword::FOR)) {
+        fail_at(peek(), 27, 1, {peek().text});
+      }
+    }
+    if (at_keyword(Keyword::WHILE) || at_keyword(Keyword::UNTIL)) {
+      loop.until = next().keyword == Keyword::UNTIL;
+      loop.condition = expression(rep_stops);
+    }
+    if (!at_clause_end()) {
+      if (peek().kind == TokenKind::symbol && peek().keyword != Keyword::none) {
+        fail_at(peek(), 27, 1, {peek().text});
+      }
+      fail_at(peek(), 21, 1, {shown(peek())});
+    }
+    finish(index);
+    loops_.push_back({index, loop.control != nullptr ? loop.control->name : std::string()});
+    instruction_list_until_end(keyword, index, loop.control);
+    loops_.pop_back();
+    --group_depth_;
+  }
+
+  // The body of a DO up to its END, whose name must be the loop's control variable.
+  void instruction_list_until_end(const Token &keyword, std::uint32_t start,
+                                  const Symbol *control) {
+    const bool simple = clause(start).kind == ClauseKind::do_simple;
+    skip_null_clauses();
+    while (!at_keyword(Keyword::END)) {
+      if (peek().kind == TokenKind::end) fail_at(keyword, 14, 1, {});
+      instruction();
+      skip_null_clauses();
+    }
+    const Token &end = next();
+    const std::uint32_t index = emit(simple ? ClauseKind::end_simple : ClauseKind::end_loop, end);
+    if (!at_clause_end()) {
+      const Token &name = next();
+      if (control == nullptr) {
+        fail_at(name, 10, 3, {std::to_string(keyword.line), shown(name)});
+      }
+      if (name.kind != TokenKind::symbol || name.text != control->name) {
+        fail_at(name, 10, 2, {std::to_string(keyword.line), shown(name)});
+      }
+      expect_clause_end();
+    }
+    finish(index);
+    if (!simple) {
+      clause(index).jump = start;
+      details(start).loop.end = index;
+      clause(start).jump = index + 1;
+    }
+  }
+
+  // IF expr THEN instruction [ELSE instruction].
+  void if_group() {
+    const Token &keyword = next();
+    ++group_depth_;
+    const std::uint32_t index = emit(ClauseKind::if_, keyword);
+    clause(index).expr = expression({Keyword::THEN});
+    finish(index);
+    skip_null_clauses();
+    if (!at_keyword(Keyword::THEN)) {
+      fail_at(peek(), 18, 1, {std::to_string(keyword.line), shown(peek())});
+    }
+    branch(ClauseKind::then, 3, 5);
+    // ELSE may follow after null clauses; labels end the IF.
+    std::size_t ahead = 0;
+    while (peek(ahead).kind == TokenKind::semicolon) ++ahead;
+    if (peek(ahead).kind == TokenKind::symbol && peek(ahead).keyword == Keyword::ELSE) {
+      position_ += ahead;
+      const std::uint32_t skip = emit_step(ClauseKind::jump);
+      clause(index).jump = here();
+      branch(ClauseKind::else_, 4, 6);
+      clause(skip).jump = here();
+    } else {
+      clause(index).jump = here();
+    }
+    --group_depth_;
+  }
+
+  // THEN or ELSE, and the one instruction after it.
+  void branch(ClauseKind kind, int incomplete, int end_follows) {
+    const Token &keyword = next();
+    const std::uint32_t index = emit(kind, keyword);
+    finish(index);
+    skip_null_clauses();
+    if (peek().kind == TokenKind::end) fail_at(keyword, 14, incomplete, {});
+    if (at_keyword(Keyword::END)) fail_at(peek(), 10, end_follows, {});
+    instruction();
+  }
+
+  void select_group() {
+    const Token &keyword = next();
+    ++group_depth_;
+    const std::uint32_t index = emit(ClauseKind::select, keyword);
+    expect_clause_end();
+    finish(index);
+    skip_null_clauses();
+    const std::string line = std::to_string(keyword.line);
+    if (!at_keyword(Keyword::WHEN)) {
+      if (peek().kind == TokenKind::end) fail_at(keyword, 14, 2, {});
+      fail_at(peek(), 7, 1, {line, shown(peek())});
+    }
+    std::vector<std::uint32_t> to_end;
+    std::uint32_t last_when = 0;
+    while (at_keyword(Keyword::WHEN)) {
+      const Token &when = next();
+      const std::uint32_t test = emit(ClauseKind::when, when);
+      clause(test).expr = expression({Keyword::THEN});
+      finish(test);
+      skip_null_clauses();
+      if (!at_keyword(Keyword::THEN)) {
+        fail_at(peek(), 18, 2, {std::to_string(when.line), shown(peek())});
+      }
+      branch(ClauseKind::then, 3, 5);
+      to_end.push_back(emit_step(ClauseKind::jump));
+      clause(test).jump = here();
+      last_when = test;
+      skip_null_clauses();
+    }
+    if (at_keyword(Keyword::OTHERWISE)) {
+      const std::uint32_t otherwise = emit(ClauseKind::otherwise, next());
+      finish(otherwise);
+      skip_null_clauses();
+      while (!at_keyword(Keyword::END)) {
+        if (peek().kind == TokenKind::end) fail_at(keyword, 14, 2, {});
+        instruction();
+        skip_null_clauses();
+      }
+    } else {
+      const std::uint32_t fails = emit_step(ClauseKind::select_fails);
+      clause(fails).line = clause(last_when).line;
+      details(fails).select_line = static_cast<std::uint32_t>(keyword.line);
+    }
+    if (!at_keyword(Keyword::END)) {
+      if (peek().kind == TokenKind::end) fail_at(keyword, 14, 2, {});
+      fail_at(peek(), 7, 2, {line, shown(peek())});
+    }
+    const std::uint32_t end = emit(ClauseKind::end_select, next());
+    if (!at_clause_end()) {
+      const Token &name = peek();
+      if (name.kind == TokenKind::symbol) fail_at(name, 10, 4, {line, shown(name)});
+      fail_at(name, 21, 1, {shown(name)});
+    }
+    finish(end);
+    for (std::uint32_t jump : to_end) clause(jump).jump = end;
+    --group_depth_;
+  }
+
+  // ---- symbols ----------------------------------------------------------------------
+
+  std::uint32_t slot_of(const std::string &name, std::vector<std::string> &names,
+                        std::unordered_map<std::string, std::uint32_t> &slots) {
+    auto [found, added] = slots.emplace(name, static_cast<std::uint32_t>(names.size()));
     if (added) names.push_back(name);
     return found->second;
   }
 
-  SymbolRef symbol_ref(std::string_view text) {
-    SymbolRef ref;
-    const std::string upper = upper_cased(text);
+  void reserved_check(const Token &token) {
+    if (!token.constant || token.text.front() != '.' || token.text == ".") return;
+    Number number;
+    if (parse_number(token.text, number) != NumberSyntax::not_a_number) return;
+    if (std::find(std::begin(reserved_symbols), std::end(reserved_symbols), token.text) ==
+        std::end(reserved_symbols)) {
+      fail_at(token, 50, 1, {shown(token)});
+    }
+  }
+
+  // The symbol a token names, made once per chunk for each spelling.
+  const Symbol *symbol(const Token &token) {
+    reserved_check(token);
+    auto known = symbols_.find(token.text);
+    if (known != symbols_.end()) return known->second;
+    Symbol &made = chunk_.symbols.emplace_back();
+    symbols_.emplace(token.text, &made);
+    const std::string &upper = token.text;
+    made.name = upper;
+    if (token.constant) {
+      const bool reserved = upper.front() == '.' && upper != "." &&
+                            std::find(std::begin(reserved_symbols), std::end(reserved_symbols),
+                                      upper) != std::end(reserved_symbols);
+      made.kind = reserved ? Symbol::Kind::reserved : Symbol::Kind::constant;
+      long long value = 0;
+      if (!reserved && plain_integer(upper, value)) made.integer = value;
+      return &made;
+    }
     const auto dot = upper.find('.');
-    if (std::isdigit(static_cast<unsigned char>(upper.front())) != 0 || upper.front() == '.') {
-      ref.kind = SymbolRef::Kind::constant;
-      ref.name = upper;
-      return ref;
-    }
     if (dot == std::string::npos) {
-      ref.kind = SymbolRef::Kind::simple;
-      ref.name = upper;
-      ref.slot = slot_of(upper, program_.simple_names, simple_slots_);
-      return ref;
+      made.kind = Symbol::Kind::simple;
+      made.slot = slot_of(upper, program_.simple_names, program_.simple_slots);
+      return &made;
     }
-    ref.kind = dot + 1 == upper.size() ? SymbolRef::Kind::stem : SymbolRef::Kind::compound;
-    ref.name = upper.substr(0, dot + 1);
-    ref.slot = slot_of(ref.name, program_.stem_names, stem_slots_);
-    if (ref.kind == SymbolRef::Kind::stem) return ref;
+    made.kind = dot + 1 == upper.size() ? Symbol::Kind::stem : Symbol::Kind::compound;
+    made.name = upper.substr(0, dot + 1);
+    made.slot = slot_of(made.name, program_.stem_names, program_.stem_slots);
+    if (made.kind == Symbol::Kind::stem) return &made;
     std::string_view rest = std::string_view(upper).substr(dot + 1);
     for (;;) {
       const auto next_dot = rest.find('.');
       const std::string tail(rest.substr(0, next_dot));
-      const bool constant = tail.empty() || std::isdigit(static_cast<unsigned char>(tail[0])) != 0;
-      ref.tails.push_back(
-          {constant, tail, constant ? 0 : slot_of(tail, program_.simple_names, simple_slots_)});
+      const bool constant = tail.empty() || is_digit(tail.front());
+      made.tails.push_back(
+          {constant, tail,
+           constant ? 0 : slot_of(tail, program_.simple_names, program_.simple_slots)});
       if (next_dot == std::string_view::npos) break;
       rest.remove_prefix(next_dot + 1);
     }
-    return ref;
+    return &made;
   }
 
-  [[noreturn]] void unexpected_in_expression() const {
-    const Token &token = peek();
-    if (is_op(token, ")") || is_op(token, ",")) {
-      throw RexxError(37, token.line, "Unexpected \"" + token.text + "\"");
+  // The left side of an assignment or a loop's control variable.
+  const Symbol *target_symbol(const Token &token) {
+    reserved_check(token);
+    if (token.constant) {
+      Number number;
+      if (parse_number(token.text, number) == NumberSyntax::number) {
+        fail_at(token, 31, 1, {shown(token)});
+      }
+      fail_at(token, 31, token.text.front() == '.' ? 3 : 2, {shown(token)});
     }
-    if (token.kind == TokenKind::op) {
-      throw RexxError(35, token.line, "Invalid expression detected at \"" + token.text + "\"");
-    }
-    throw RexxError(35, token.line, "Invalid expression");
+    return symbol(token);
   }
 
-  void expect_clause_end() {
-    if (!at_clause_end()) unexpected_in_expression();
-  }
+  // ---- expressions ------------------------------------------------------------------
 
-  void expect_clause_end_after(const char *instruction) {
-    if (!at_clause_end()) {
-      throw RexxError(21, peek().line,
-                      std::string("Data must not follow the ") + instruction +
-                          " keyword; found \"" + peek().text + "\"");
-    }
-  }
-
-  Instruction make(Instruction::Kind kind) const {
-    Instruction made{};
+  Expr &make_expr(Expr::Kind kind) {
+    Expr &made = chunk_.expressions.emplace_back();
     made.kind = kind;
-    made.line = peek().line;
     return made;
   }
 
-  using InstructionParser = Instruction (Parser::*)();
-  struct KeywordInstruction {
-    std::string_view keyword;
-    InstructionParser parse;
-  };
-  static const KeywordInstruction keyword_instructions[14];
-
-  Instruction instruction() {
-    const Token &first = peek();
-    if (first.kind == TokenKind::symbol && is_op(peek(1), "=")) return assignment();
-    if (first.kind == TokenKind::symbol && is_op(peek(1), ":")) return label();
-    if (first.kind == TokenKind::symbol) {
-      for (const KeywordInstruction &row : keyword_instructions) {
-        if (is_keyword(first, row.keyword)) return (this->*row.parse)();
-      }
-      const std::string keyword = upper_cased(first.text);
-      if (keyword == "END") {
-        throw RexxError(10, first.line, "END has no corresponding DO or SELECT");
-      }
-      if (keyword == "THEN" || keyword == "ELSE") {
-        throw RexxError(8, first.line, keyword + " has no corresponding IF");
-      }
-      if (keyword == "WHEN" || keyword == "OTHERWISE") {
-        throw RexxError(9, first.line, keyword + " has no corresponding SELECT");
-      }
-      for (std::string_view unsupported : unsupported_instructions) {
-        if (keyword == unsupported) {
-          throw RexxError(49, first.line, outside_subset("The " + keyword + " instruction"));
-        }
-      }
-    }
-    throw RexxError(49, first.line, outside_subset("A command to the environment"));
-  }
-
-  // Whether an expression reads the simple variable in slot, or calls a routine.
-  static bool reads_or_calls(const Expression &expression, std::size_t slot) {
-    if (expression.has_call) return true;
-    if (expression.kind == Expression::Kind::symbol) {
-      const SymbolRef &symbol = expression.symbol;
-      if (symbol.kind == SymbolRef::Kind::simple) return symbol.slot == slot;
-      return std::any_of(symbol.tails.begin(), symbol.tails.end(), [&](const SymbolRef::Tail &t) {
-        return !t.is_constant && t.slot == slot;
-      });
-    }
-    return std::any_of(
-        expression.operands.begin(), expression.operands.end(),
-        [&](const ExpressionPtr &operand) { return reads_or_calls(*operand, slot); });
-  }
-
-  static bool is_concatenation(const Expression &expression) {
-    return expression.kind == Expression::Kind::binary &&
-           (expression.op == Operator::concatenate || expression.op == Operator::abut ||
-            expression.op == Operator::blank);
-  }
-
-  // "v = v || a || b": the leftmost operand of a chain of concatenations is v itself, and
-  // nothing else in the chain reads v or calls a routine that might change it.
-  static bool appends_to(const Expression &expression, const SymbolRef &target) {
-    if (target.kind != SymbolRef::Kind::simple || !is_concatenation(expression)) return false;
-    const Expression *chain = &expression;
-    while (is_concatenation(*chain)) {
-      if (reads_or_calls(*chain->operands[1], target.slot)) return false;
-      chain = chain->operands[0].get();
-    }
-    return chain->kind == Expression::Kind::symbol &&
-           chain->symbol.kind == SymbolRef::Kind::simple && chain->symbol.slot == target.slot;
-  }
-
-  Instruction assignment() {
-    Instruction made = make(Instruction::Kind::assign);
-    made.target = variable_name(next());
-    next();  // "="
-    if (!at_clause_end()) made.expression = expression({});
-    expect_clause_end();
-    made.appends_to_target = made.expression && appends_to(*made.expression, made.target);
-    return made;
-  }
-
-  SymbolRef variable_name(const Token &token) {
-    SymbolRef ref = symbol_ref(token.text);
-    if (ref.kind == SymbolRef::Kind::constant) {
-      throw RexxError(31, token.line,
-                      "A value cannot be assigned to a number; found \"" + token.text + "\"");
-    }
-    return ref;
-  }
-
-  Instruction say() {
-    Instruction made = make(Instruction::Kind::say);
-    next();
-    if (!at_clause_end()) made.expression = expression({});
-    expect_clause_end();
-    return made;
-  }
-
-  Instruction exit_instruction() { return with_optional_expression(Instruction::Kind::exit); }
-  Instruction return_instruction() { return with_optional_expression(Instruction::Kind::return_); }
-
-  Instruction with_optional_expression(Instruction::Kind kind) {
-    Instruction made = make(kind);
-    next();
-    if (!at_clause_end()) made.expression = expression({});
-    expect_clause_end();
-    return made;
-  }
-
-  // Routines are found among the top-level instructions only: a label within a group would
-  // start a routine in the middle of it.
-  Instruction label() {
-    Instruction made = make(Instruction::Kind::label);
-    if (depth_ > 0)
-      throw RexxError(49, made.line, outside_subset("A label within DO, IF or SELECT"));
-    made.routine = upper_cased(next().text);
-    next();  // ":"
-    return made;
-  }
-
-  Instruction procedure() {
-    Instruction made = make(Instruction::Kind::procedure);
-    next();
-    if (at_clause_end()) return made;
-    if (!is_keyword(peek(), "EXPOSE")) {
-      throw RexxError(25, peek().line,
-                      "PROCEDURE must be followed by the keyword EXPOSE or nothing; found \"" +
-                          shown(peek()) + "\"");
-    }
-    next();
-    while (!at_clause_end()) {
-      const bool list = is_op(peek(), "(");
-      if (list) next();
-      const Token &token = peek();
-      if (token.kind != TokenKind::symbol) {
-        throw RexxError(20, token.line, "Name required; found \"" + token.text + "\"");
-      }
-      SymbolRef name = variable_name(next());
-      if (name.kind == SymbolRef::Kind::compound) {
-        throw RexxError(49, token.line, outside_subset("Exposing a compound variable"));
-      }
-      if (list && !is_op(next(), ")")) {
-        throw RexxError(46, token.line, "Missing \")\" in variable reference");
-      }
-      made.names.push_back(std::move(name));
-      made.is_list.push_back(list);
-    }
-    if (made.names.empty()) throw RexxError(20, made.line, "EXPOSE requires a name");
-    return made;
-  }
-
-  Instruction leave() { return loop_exit(Instruction::Kind::leave, "LEAVE"); }
-  Instruction iterate() { return loop_exit(Instruction::Kind::iterate, "ITERATE"); }
-
-  Instruction loop_exit(Instruction::Kind kind, const char *keyword) {
-    Instruction made = make(kind);
-    next();
-    if (!at_clause_end()) {
-      if (peek().kind != TokenKind::symbol) {
-        throw RexxError(
-            20, peek().line,
-            std::string("Symbol expected after ") + keyword + "; found \"" + peek().text + "\"");
-      }
-      made.control = upper_cased(peek().text);
-      variable_name(next());
-      expect_clause_end_after(keyword);
-    }
-    return made;
-  }
-
-  Instruction parse_instruction() {
-    Instruction made = make(Instruction::Kind::parse);
-    next();
-    if (is_keyword(peek(), "UPPER")) {
-      made.upper = true;
-      next();
-    }
-    const Token &source = peek();
-    if (is_keyword(source, "ARG")) {
-      made.source = Instruction::Source::arg;
-      next();
-    } else if (is_keyword(source, "VAR")) {
-      made.source = Instruction::Source::var;
-      next();
-      if (peek().kind != TokenKind::symbol) {
-        throw RexxError(20, peek().line, "Name required; found \"" + peek().text + "\"");
-      }
-      made.target = variable_name(next());
-    } else if (is_keyword(source, "VALUE")) {
-      made.source = Instruction::Source::value;
-      next();
-      made.expression = expression({"WITH"});
-      if (!is_keyword(peek(), "WITH")) {
-        throw RexxError(38, peek().line, "PARSE VALUE instruction requires WITH keyword");
-      }
-      next();
-    } else if (is_any_keyword(source, {"PULL", "LINEIN", "SOURCE", "VERSION"})) {
-      throw RexxError(49, source.line, outside_subset("PARSE " + upper_cased(source.text)));
-    } else {
-      throw RexxError(25, source.line,
-                      "PARSE must be followed by one of the keywords ARG, LINEIN, PULL, SOURCE, "
-                      "VALUE, VAR, or VERSION; found \"" +
-                          shown(source) + "\"");
-    }
-    made.templates = templates();
-    return made;
-  }
-
-  // ARG is PARSE UPPER ARG.
-  Instruction arg_instruction() {
-    Instruction made = make(Instruction::Kind::parse);
-    next();
-    made.upper = true;
-    made.templates = templates();
-    return made;
-  }
-
-  std::vector<Template> templates() {
-    std::vector<Template> made(1);
-    while (!at_clause_end()) {
-      const Token &token = peek();
-      if (is_op(token, ",")) {
-        next();
-        made.emplace_back();
-        continue;
-      }
-      TemplateItem item{};
-      item.line = token.line;
-      if (token.kind == TokenKind::string) {
-        item.kind = TemplateItem::Kind::literal;
-        item.text = next().text;
-      } else if (token.kind == TokenKind::symbol) {
-        const SymbolRef symbol = symbol_ref(token.text);
-        if (symbol.kind != SymbolRef::Kind::constant) {
-          item.kind = TemplateItem::Kind::target;
-          item.symbol = symbol;
-        } else if (symbol.name == ".") {
-          item.kind = TemplateItem::Kind::target;
-          item.placeholder = true;
-        } else {
-          item.kind = TemplateItem::Kind::absolute;
-          item.position = template_number(token);
-        }
-        next();
-      } else if (is_op(token, "(")) {
-        item.kind = TemplateItem::Kind::literal;
-        item.from_variable = true;
-        item.symbol = pattern_variable();
-      } else if (is_op(token, "=") || is_op(token, "+") || is_op(token, "-")) {
-        item.kind = is_op(token, "=")   ? TemplateItem::Kind::absolute
-                    : is_op(token, "+") ? TemplateItem::Kind::forward
-                                        : TemplateItem::Kind::backward;
-        next();
-        if (is_op(peek(), "(")) {
-          item.from_variable = true;
-          item.symbol = pattern_variable();
-        } else if (peek().kind == TokenKind::symbol) {
-          item.position = template_number(next());
-        } else {
-          invalid_template(peek());
-        }
-      } else {
-        invalid_template(token);
-      }
-      made.back().push_back(std::move(item));
-    }
-    return made;
-  }
-
-  [[noreturn]] static void invalid_template(const Token &token) {
-    throw RexxError(38, token.line, "Invalid parsing template detected at \"" + token.text + "\"");
-  }
-
-  long long template_number(const Token &token) {
-    const auto number = whole_value(token.text);
-    if (!number || *number < 0) invalid_template(token);
-    return *number;
-  }
-
-  // "(name)" in a template.
-  SymbolRef pattern_variable() {
-    next();  // "("
-    const Token &token = peek();
-    if (token.kind != TokenKind::symbol) invalid_template(token);
-    SymbolRef symbol = symbol_ref(next().text);
-    if (symbol.kind == SymbolRef::Kind::constant || !is_op(peek(), ")")) invalid_template(token);
-    next();
-    return symbol;
-  }
-
-  Instruction select() {
-    Instruction made = make(Instruction::Kind::select);
-    next();
-    expect_clause_end_after("SELECT");
-    Nesting nesting(*this);
-    skip_clause_ends();
-    const std::string on_line = "SELECT on line " + std::to_string(made.line);
-    if (!is_keyword(peek(), "WHEN")) {
-      unfinished_select(made.line);
-      throw RexxError(7, peek().line, on_line + " requires WHEN; found \"" + shown(peek()) + "\"");
-    }
-    while (is_keyword(peek(), "WHEN")) {
-      made.whens.push_back(condition_then("WHEN"));
-      skip_clause_ends();
-    }
-    if (is_keyword(peek(), "OTHERWISE")) {
-      next();
-      made.has_otherwise = true;
-      skip_clause_ends();
-      while (!starts_keyword_instruction("END")) {
-        unfinished_select(made.line);
-        made.body.push_back(instruction());
-        skip_clause_ends();
-      }
-    }
-    unfinished_select(made.line);
-    if (!starts_keyword_instruction("END")) {
-      throw RexxError(
-          7, peek().line,
-          on_line + " requires WHEN, OTHERWISE, or END; found \"" + shown(peek()) + "\"");
-    }
-    made.end_line = next().line;  // END
-    if (peek().kind == TokenKind::symbol) {
-      throw RexxError(10, peek().line,
-                      "END corresponding to SELECT on line " + std::to_string(made.line) +
-                          " must not have a symbol following; found \"" + upper_cased(peek().text) +
-                          "\"");
-    }
-    expect_clause_end_after("END");
-    return made;
-  }
-
-  void unfinished_select(int select_line) const {
-    if (peek().kind == TokenKind::end_of_program) {
-      throw RexxError(
-          14, select_line,
-          "SELECT instruction on line " + std::to_string(select_line) + " requires a matching END");
-    }
-  }
-
-  Instruction nop() {
-    Instruction made = make(Instruction::Kind::nop);
-    next();
-    expect_clause_end_after("NOP");
-    return made;
-  }
-
-  Instruction drop() {
-    Instruction made = make(Instruction::Kind::drop);
-    next();
-    while (!at_clause_end()) {
-      const Token &token = peek();
-      if (is_op(token, "(")) throw RexxError(49, token.line, outside_subset("DROP (list)"));
-      if (token.kind != TokenKind::symbol) {
-        throw RexxError(20, token.line, "Name required; found \"" + token.text + "\"");
-      }
-      made.names.push_back(variable_name(next()));
-    }
-    if (made.names.empty()) throw RexxError(20, made.line, "DROP requires a name");
-    return made;
-  }
-
-  // A call has as many arguments as the position of the last one present: f('x',) passes
-  // one, f(,) none.
-  static void drop_trailing_omitted(std::vector<ExpressionPtr> &arguments) {
-    while (!arguments.empty() && !arguments.back()) arguments.pop_back();
-  }
-
-  Instruction call() {
-    Instruction made = make(Instruction::Kind::call);
-    next();
-    const Token &name = peek();
-    if (name.kind != TokenKind::symbol && name.kind != TokenKind::string) {
-      throw RexxError(19, name.line, "String or symbol expected after CALL");
-    }
-    if (is_any_keyword(name, {"ON", "OFF"})) {
-      throw RexxError(49, name.line, outside_subset("CALL ON and CALL OFF"));
-    }
-    made.routine = name.kind == TokenKind::string ? name.text : upper_cased(name.text);
-    made.quoted = name.kind == TokenKind::string;
-    next();
-    if (!at_clause_end()) {
-      for (;;) {
-        if (is_op(peek(), ",") || at_clause_end()) {
-          made.arguments.push_back(nullptr);
-        } else {
-          made.arguments.push_back(expression({}));
-        }
-        if (!is_op(peek(), ",")) break;
-        next();
-      }
-      drop_trailing_omitted(made.arguments);
-    }
-    expect_clause_end();
-    return made;
-  }
-
-  Instruction do_group() {
-    Instruction made = make(Instruction::Kind::do_block);
-    next();
-    std::string control;
-    const Keywords conditions = {"WHILE", "UNTIL"};
-    if (at_clause_end()) {
-      made.loop = Instruction::Loop::once;
-    } else if (peek().kind == TokenKind::symbol && is_op(peek(1), "=")) {
-      made.loop = Instruction::Loop::controlled;
-      control = upper_cased(peek().text);
-      made.control = control;
-      made.target = variable_name(next());
-      next();  // "="
-      controlled_loop(made);
-    } else if (is_keyword(peek(), "FOREVER")) {
-      made.loop = Instruction::Loop::forever;
-      next();
-    } else if (is_any_keyword(peek(), conditions)) {
-      made.loop = Instruction::Loop::forever;
-    } else {
-      made.loop = Instruction::Loop::repeat;
-      made.expression = expression(conditions);
-    }
-    if (is_any_keyword(peek(), conditions)) {
-      const Token &keyword = next();
-      made.until = is_keyword(keyword, "UNTIL");
-      made.condition = expression({});
-      if (!made.condition) {
-        throw RexxError(35, keyword.line, "Expression expected after " + upper_cased(keyword.text));
-      }
-    }
-    if (!at_clause_end()) {
-      throw RexxError(27, peek().line, "Invalid data \"" + peek().text + "\" in DO");
-    }
-    {
-      Nesting nesting(*this);
-      made.body = group_body(made.line);
-    }
-    end_of_group(made.line, control);
-    return made;
-  }
-
-  void controlled_loop(Instruction &made) {
-    const Keywords ends = {"TO", "BY", "FOR", "WHILE", "UNTIL"};
-    made.expression = expression(ends);
-    if (!made.expression) throw RexxError(35, made.line, "Expression expected after \"=\"");
-    struct Part {
-      std::string_view keyword;
-      Instruction::LoopPart part;
-      ExpressionPtr Instruction::*expression;
-    };
-    static constexpr Part parts[] = {{"TO", Instruction::LoopPart::to, &Instruction::to},
-                                     {"BY", Instruction::LoopPart::by, &Instruction::by},
-                                     {"FOR", Instruction::LoopPart::for_, &Instruction::for_count}};
-    while (!at_clause_end() && !is_any_keyword(peek(), {"WHILE", "UNTIL"})) {
-      const Token &keyword = peek();
-      const auto row = std::find_if(std::begin(parts), std::end(parts),
-                                    [&](const Part &p) { return is_keyword(keyword, p.keyword); });
-      if (row == std::end(parts)) {
-        throw RexxError(27, keyword.line, "Invalid data \"" + keyword.text + "\" in DO");
-      }
-      ExpressionPtr &slot = made.*(row->expression);
-      if (slot) {
-        throw RexxError(27, keyword.line,
-                        std::string(row->keyword) + " must not appear twice in a DO");
-      }
-      next();
-      made.order.push_back(row->part);
-      slot = expression(ends);
-      if (!slot) {
-        throw RexxError(35, keyword.line, "Expression expected after " + std::string(row->keyword));
-      }
-    }
-  }
-
-  Block group_body(int do_line) {
-    Block body;
-    skip_clause_ends();
-    while (!starts_keyword_instruction("END")) {
-      if (peek().kind == TokenKind::end_of_program) {
-        throw RexxError(
-            14, do_line,
-            "DO instruction on line " + std::to_string(do_line) + " requires a matching END");
-      }
-      body.push_back(instruction());
-      skip_clause_ends();
-    }
-    return body;
-  }
-
-  void end_of_group(int do_line, const std::string &control) {
-    next();  // END
-    if (peek().kind == TokenKind::symbol) {
-      const std::string name = upper_cased(next().text);
-      if (name != control) {
-        throw RexxError(10, peek().line,
-                        "END corresponding to DO on line " + std::to_string(do_line) +
-                            " must be followed by its control variable or nothing; found \"" +
-                            name + "\"");
-      }
-    }
-    expect_clause_end_after("END");
-  }
-
-  // "IF expr THEN instruction" or "WHEN expr THEN instruction"; THEN may follow a clause end.
-  Instruction condition_then(const char *keyword) {
-    Instruction made = make(Instruction::Kind::if_then);
-    next();
-    made.expression = expression({"THEN"});
-    if (!made.expression) {
-      throw RexxError(35, made.line, std::string("Expression expected after ") + keyword);
-    }
-    skip_clause_ends();
-    if (!is_keyword(peek(), "THEN")) {
-      throw RexxError(18, peek().line,
-                      std::string("THEN expected after the ") + keyword + " expression");
-    }
-    next();
-    made.then_branch = std::make_unique<Instruction>(branch("THEN"));
-    return made;
-  }
-
-  Instruction if_then() {
-    Instruction made = condition_then("IF");
-    const std::size_t after_then = position_;
-    skip_clause_ends();
-    if (is_keyword(peek(), "ELSE")) {
-      next();
-      made.else_branch = std::make_unique<Instruction>(branch("ELSE"));
-    } else {
-      position_ = after_then;
-    }
-    return made;
-  }
-
-  Instruction branch(const char *keyword) {
-    Nesting nesting(*this);
-    skip_clause_ends();
-    if (peek().kind == TokenKind::end_of_program || starts_keyword_instruction("END") ||
-        is_keyword(peek(), "ELSE")) {
-      throw RexxError(14, peek().line, std::string(keyword) + " requires a following instruction");
-    }
-    return instruction();
-  }
-
-  // Expressions. ends are keywords that end this expression.
-  ExpressionPtr expression(Keywords ends) {
-    if (at_expression_end(ends)) return nullptr;
+  // expression := expr, then a stray "," or ")" is an error.
+  const Expr *expression(Stops stops) {
     operators_ = 0;
-    ExpressionPtr result = binary_expression(1, ends);
-    if (!at_expression_end(ends)) unexpected_in_expression();
-    return result;
-  }
-
-  bool at_expression_end(Keywords ends) const {
-    return at_clause_end() || is_op(peek(), ",") || is_op(peek(), ")") ||
-           is_any_keyword(peek(), ends);
-  }
-
-  bool starts_term(Keywords ends) const {
-    const Token &token = peek();
-    if (token.kind == TokenKind::string) return true;
-    if (token.kind == TokenKind::symbol) return !is_any_keyword(token, ends);
-    return is_op(token, "(");
-  }
-
-  // The binary operator at the current token, if any: a written one, or the concatenation
-  // that a term directly following another stands for.
-  std::optional<Operator> binary_operator(Keywords ends) const {
-    const Token &token = peek();
-    if (token.kind == TokenKind::op && token.text != "(") {
-      for (const OperatorInfo &row : operator_table) {
-        if (row.op == first_prefix) break;
-        if (!row.spelling.empty() && row.spelling != " " && row.spelling == token.text) {
-          return row.op;
-        }
-      }
-      return std::nullopt;
-    }
-    if (starts_term(ends)) return token.blank_before ? Operator::blank : Operator::abut;
-    return std::nullopt;
-  }
-
-  // Each operator is counted as it is met, before its operands are parsed.
-  void count_operator(int line) {
-    if (++operators_ > max_operators) {
-      throw RexxError(11, line,
-                      "Expression with more than " + std::to_string(max_operators) + " operators");
-    }
-  }
-
-  ExpressionPtr binary(Operator op, ExpressionPtr left, ExpressionPtr right, int line) {
-    auto made = std::make_unique<Expression>();
-    made->kind = Expression::Kind::binary;
-    made->line = line;
-    made->op = op;
-    made->has_call = left->has_call || right->has_call;
-    made->operands.push_back(std::move(left));
-    made->operands.push_back(std::move(right));
+    const Expr *made = binary(1, stops);
+    if (peek().kind == TokenKind::comma) fail_at(peek(), 37, 1, {});
+    if (peek().kind == TokenKind::right_paren) fail_at(peek(), 37, 2, {});
     return made;
   }
 
-  // Precedence climbing: operators binding at least as tightly as min_precedence, all of
-  // them left-associative.
-  ExpressionPtr binary_expression(int min_precedence, Keywords ends) {
-    ExpressionPtr left = prefix_expression(ends);
+  // The binary operator that comes next, explicit or inferred, or none.
+  std::optional<Operator> binary_operator(Stops stops) const {
+    const Token &token = peek();
+    if (token.kind == TokenKind::op) {
+      if (token.op == Operator::not_) return std::nullopt;
+      return token.op;
+    }
+    // Concatenation is inferred before an operand that is no keyword here, or "(".
+    if (!is_operand_start(token) || stops_at(token, stops)) return std::nullopt;
+    return token.blank_before ? Operator::blank : Operator::abut;
+  }
+
+  void count_operator() {
+    if (++operators_ > max_operators) {
+      RexxError error(11, 0);
+      error.line = peek().line;
+      throw error;
+    }
+  }
+
+  const Expr *binary(int lowest, Stops stops) {
+    const Expr *left = prefix(stops);
     for (;;) {
-      const std::optional<Operator> op = binary_operator(ends);
+      const std::optional<Operator> op = binary_operator(stops);
       if (!op) return left;
-      const OperatorInfo &row = info(*op);
-      if (row.precedence < min_precedence) return left;
-      const int line = peek().line;
-      count_operator(line);
-      if (*op != Operator::abut && *op != Operator::blank) next();
-      ExpressionPtr right = binary_expression(row.precedence + 1, ends);
-      left = binary(*op, std::move(left), std::move(right), line);
+      const int precedence = info(*op).precedence;
+      if (precedence < lowest) return left;
+      if (*op != Operator::blank && *op != Operator::abut) next();
+      count_operator();
+      const Expr *right = binary(precedence + 1, stops);
+      Expr &made = make_expr(Expr::Kind::binary);
+      made.op = *op;
+      made.left = left;
+      made.right = right;
+      made.has_call = left->has_call || right->has_call;
+      left = &made;
     }
   }
 
-  ExpressionPtr prefix_expression(Keywords ends) {
+  const Expr *prefix(Stops stops) {
     const Token &token = peek();
-    const Operator prefixes[] = {Operator::not_, Operator::minus, Operator::plus};
-    for (Operator op : prefixes) {
-      if (!is_op(token, info(op).spelling)) continue;
-      auto made = std::make_unique<Expression>();
-      made->kind = Expression::Kind::prefix;
-      made->line = token.line;
-      made->op = op;
-      count_operator(token.line);
+    if (token.kind == TokenKind::op &&
+        (token.op == Operator::add || token.op == Operator::subtract ||
+         token.op == Operator::not_) &&
+        token.text.size() == 1) {
       next();
-      made->operands.push_back(prefix_expression(ends));
-      made->has_call = made->operands.back()->has_call;
-      return made;
-    }
-    return term(ends);
-  }
-
-  ExpressionPtr term(Keywords ends) {
-    const Token &token = peek();
-    auto made = std::make_unique<Expression>();
-    made->line = token.line;
-    if (token.kind == TokenKind::string || token.kind == TokenKind::symbol) {
-      if (token.kind == TokenKind::symbol && is_any_keyword(token, ends)) {
-        unexpected_in_expression();
-      }
-      const bool is_string = token.kind == TokenKind::string;
-      const std::string text = next().text;
-      if (is_op(peek(), "(") && !peek().blank_before) {
-        made->kind = Expression::Kind::call;
-        made->has_call = true;
-        made->text = is_string ? text : upper_cased(text);
-        made->quoted = is_string;
-        next();
-        Nesting nesting(*this);
-        arguments(*made);
-      } else if (is_string) {
-        made->kind = Expression::Kind::literal;
-        made->text = text;
-        made->whole = whole_value(made->text);
-      } else {
-        made->kind = Expression::Kind::symbol;
-        made->symbol = symbol_ref(text);
-        if (made->symbol.kind == SymbolRef::Kind::constant) {
-          made->whole = whole_value(made->symbol.name);
-        }
-      }
-      return made;
-    }
-    if (is_op(token, "(")) {
-      const int line = token.line;
+      count_operator();
       Nesting nesting(*this);
-      next();
-      ExpressionPtr inner = is_op(peek(), ")") ? nullptr : binary_expression(1, {});
-      if (!inner) throw RexxError(35, line, "Expression expected inside parentheses");
-      if (!is_op(peek(), ")")) {
-        if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
-        unexpected_in_expression();
+      const Expr *operand = prefix(stops);
+      Expr &made = make_expr(Expr::Kind::prefix);
+      made.op = token.op == Operator::add        ? Operator::plus
+                : token.op == Operator::subtract ? Operator::minus
+                                                 : Operator::not_;
+      made.left = operand;
+      made.has_call = operand->has_call;
+      return &made;
+    }
+    return term(stops);
+  }
+
+  class Nesting {
+   public:
+    explicit Nesting(Parser &parser) : parser_(parser) {
+      if (++parser_.depth_ > max_nesting) {
+        RexxError error(11, 0);
+        error.line = parser_.peek().line;
+        throw error;
       }
+    }
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+   private:
+    Parser &parser_;
+  };
+
+  const Expr *term(Stops stops) {
+    const Token &token = peek();
+    if (token.kind == TokenKind::left_paren) {
+      next();
+      Nesting nesting(*this);
+      const Expr *inner = binary(1, {});
+      if (peek().kind == TokenKind::comma) fail_at(peek(), 37, 1, {});
+      if (peek().kind != TokenKind::right_paren) fail_at(peek(), 36, 0, {});
       next();
       return inner;
     }
-    unexpected_in_expression();
+    if ((token.kind == TokenKind::symbol || token.kind == TokenKind::string) &&
+        peek(1).kind == TokenKind::left_paren && !peek(1).blank_before &&
+        !stops_at(token, stops)) {
+      return function_call();
+    }
+    if (token.kind == TokenKind::string) {
+      Expr &made = make_expr(Expr::Kind::literal);
+      made.text = next().text;
+      return &made;
+    }
+    if (token.kind == TokenKind::symbol && !stops_at(token, stops)) {
+      const Symbol *named = symbol(next());
+      if (named->kind == Symbol::Kind::constant) {
+        Expr &made = make_expr(Expr::Kind::literal);
+        made.text = named->name;
+        made.integer = named->integer;
+        return &made;
+      }
+      Expr &made = make_expr(Expr::Kind::variable);
+      made.symbol = named;
+      return &made;
+    }
+    if (token.kind == TokenKind::right_paren) fail_at(token, 37, 2, {});
+    if (token.kind == TokenKind::comma) fail_at(token, 37, 1, {});
+    fail_at(token, 35, 1, {shown(token)});
   }
 
-  void arguments(Expression &call) {
-    const int line = call.line;
-    if (is_op(peek(), ")")) {
-      next();
-      return;
+  CallSite &call_site(const Token &name) {
+    CallSite &site = chunk_.calls.emplace_back();
+    site.quoted = name.kind == TokenKind::string;
+    site.name = name.text;
+    if (!site.quoted && site.name.back() == '.') fail_at(name, 51, 1, {shown(name)});
+    if (chunk_.interpreted) {
+      resolve(site);
+    } else {
+      unresolved_.push_back(&site);
     }
-    for (;;) {
-      if (is_op(peek(), ",") || is_op(peek(), ")")) {
-        call.operands.push_back(nullptr);
-      } else if (at_clause_end()) {
-        throw RexxError(36, line, "Unmatched \"(\" in expression");
-      } else {
-        call.operands.push_back(binary_expression(1, {}));
+    return site;
+  }
+
+  void resolve(CallSite &site) const {
+    if (!site.quoted) {
+      if (auto label = program_.labels.find(site.name); label != program_.labels.end()) {
+        site.label = static_cast<std::int32_t>(label->second.clause);
+        site.trace_only_label = label->second.trace_only;
+        return;
       }
-      if (is_op(peek(), ",")) {
+    }
+    site.builtin = find_builtin(site.name);
+  }
+
+  const Expr *function_call() {
+    const Token &name = next();
+    next();  // "("
+    Nesting nesting(*this);
+    CallSite &site = call_site(name);
+    arguments(site, true);
+    if (peek().kind != TokenKind::right_paren) fail_at(peek(), 36, 0, {});
+    next();
+    Expr &made = make_expr(Expr::Kind::call);
+    made.call = &site;
+    made.has_call = true;
+    return &made;
+  }
+
+  // Arguments separated by commas, any left out; a call has as many as the position of the
+  // last one present.
+  void arguments(CallSite &site, bool in_parentheses) {
+    const auto at_end = [&] {
+      return in_parentheses ? peek().kind == TokenKind::right_paren : at_clause_end();
+    };
+    std::vector<const Expr *> &list = site.arguments;
+    if (at_end()) return;
+    for (;;) {
+      const bool omitted = peek().kind == TokenKind::comma || at_end();
+      const int saved = operators_;
+      list.push_back(omitted ? nullptr : binary(1, {}));
+      operators_ = std::max(saved, operators_);
+      if (peek().kind == TokenKind::comma) {
         next();
         continue;
       }
-      if (is_op(peek(), ")")) {
-        next();
-        drop_trailing_omitted(call.operands);
-        return;
+      if (!at_end()) {
+        if (peek().kind == TokenKind::right_paren) fail_at(peek(), 37, 2, {});
+        fail_at(peek(), 35, 1, {shown(peek())});
       }
-      if (at_clause_end()) throw RexxError(36, line, "Unmatched \"(\" in expression");
-      unexpected_in_expression();
+      break;
     }
+    while (!list.empty() && list.back() == nullptr) list.pop_back();
   }
 
+  // "v = v || ..." where nothing after v reads v or calls a routine.
+  static bool reads_or_calls(const Expr &expr, std::uint32_t slot) {
+    if (expr.has_call) return true;
+    if (expr.kind == Expr::Kind::variable) {
+      const Symbol &s = *expr.symbol;
+      if (s.kind == Symbol::Kind::simple) return s.slot == slot;
+      return std::any_of(s.tails.begin(), s.tails.end(),
+                         [&](const Symbol::Tail &t) { return !t.constant && t.slot == slot; });
+    }
+    return (expr.left != nullptr && reads_or_calls(*expr.left, slot)) ||
+           (expr.right != nullptr && reads_or_calls(*expr.right, slot));
+  }
+  static bool is_concatenation(const Expr &expr) {
+    return expr.kind == Expr::Kind::binary &&
+           (expr.op == Operator::concatenate || expr.op == Operator::abut ||
+            expr.op == Operator::blank);
+  }
+  static bool appends_to(const Expr &expr, const Symbol &target) {
+    if (target.kind != Symbol::Kind::simple || !is_concatenation(expr)) return false;
+    const Expr *chain = &expr;
+    while (is_concatenation(*chain)) {
+      if (reads_or_calls(*chain->right, target.slot)) return false;
+      chain = chain->left;
+    }
+    return chain->kind == Expr::Kind::variable && chain->symbol == &target;
+  }
+
+  struct OpenLoop {
+    std::uint32_t clause;
+    std::string control;
+  };
+
+  Program &program_;
+  Chunk &chunk_;
+  const Limits &limits_;
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
   int depth_ = 0;
-  int operators_ = 0;  // in the expression being parsed
-  Program program_;
-  std::map<std::string, std::size_t, std::less<>> simple_slots_;
-  std::map<std::string, std::size_t, std::less<>> stem_slots_;
-};
-
-const Parser::KeywordInstruction Parser::keyword_instructions[] = {
-    {"SAY", &Parser::say},
-    {"CALL", &Parser::call},
-    {"DO", &Parser::do_group},
-    {"IF", &Parser::if_then},
-    {"EXIT", &Parser::exit_instruction},
-    {"NOP", &Parser::nop},
-    {"DROP", &Parser::drop},
-    {"RETURN", &Parser::return_instruction},
-    {"PROCEDURE", &Parser::procedure},
-    {"PARSE", &Parser::parse_instruction},
-    {"ARG", &Parser::arg_instruction},
-    {"LEAVE", &Parser::leave},
-    {"ITERATE", &Parser::iterate},
-    {"SELECT", &Parser::select},
+  int nesting_ = 0;
+  int operators_ = 0;
+  int group_depth_ = 0;
+  std::vector<OpenLoop> loops_;
+  std::unordered_map<std::string, const Symbol *> symbols_;
+  std::vector<CallSite *> unresolved_;
 };
 
 }  // namespace
 
-Program parse(std::string_view source, const Limits &limits) {
-  if (source.size() > limits.program_bytes) {
-    throw RexxError(5, 0,
-                    "A program of " + std::to_string(source.size()) +
-                        " bytes is longer than the limit of " +
-                        std::to_string(limits.program_bytes));
-  }
-  std::vector<Token> tokens = tokenize(source);
-  for (const Token &token : tokens) {
-    if (token.kind == TokenKind::string && token.text.size() > limits.string_length) {
-      throw RexxError(5, token.line,
-                      "A string of " + std::to_string(token.text.size()) +
-                          " characters is longer than the limit of " +
-                          std::to_string(limits.string_length));
-    }
-  }
-  return Parser(std::move(tokens)).run();
+std::unique_ptr<Program> parse_program(std::string_view source, const Limits &limits) {
+  auto program = std::make_unique<Program>();
+  program->main.source = std::string(source);
+  Parser parser(*program, program->main, program->main.source, limits);
+  parser.program();
+  parser.resolve_calls();
+  return program;
+}
+
+std::unique_ptr<Chunk> parse_interpret(Program &program, std::string_view source,
+                                       const Limits &limits) {
+  auto chunk = std::make_unique<Chunk>();
+  chunk->source = std::string(source);
+  chunk->interpreted = true;
+  Parser parser(program, *chunk, chunk->source, limits);
+  parser.program();
+  return chunk;
 }
 
 }  // namespace ombrix::rexx

@@ -1,0 +1,640 @@
+// Expressions as section 7 evaluates them: every operand left to right, arithmetic through
+// numbers.cpp with the whole-number rule of section 7.4.5 on machine integers, comparisons,
+// variables with tails substituted, and calls of internal routines, built-in functions and
+// the host's external ones.
+#include <algorithm>
+
+#include "error.hpp"
+#include "internals.hpp"
+#include "numbers.hpp"
+#include "text.hpp"
+
+namespace ombrix::rexx {
+
+namespace {
+
+// What an operation costs besides its operands' bytes, so that many operations on short
+// strings are bounded as much as a few on long ones.
+constexpr std::uint64_t operation_cost = 32;
+
+bool is_logical(const std::string &value) {
+  return value == "0" || value == "1";
+}
+
+const char *logical(bool value) {
+  return value ? "1" : "0";
+}
+
+bool is_arithmetic(Operator op) {
+  return op >= Operator::add && op <= Operator::power;
+}
+
+bool is_strict(Operator op) {
+  switch (op) {
+    case Operator::strictly_equal:
+    case Operator::strictly_not_equal:
+    case Operator::strictly_greater:
+    case Operator::strictly_less:
+    case Operator::strictly_greater_or_equal:
+    case Operator::strictly_less_or_equal:
+    case Operator::strictly_not_greater:
+    case Operator::strictly_not_less:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The comparison's outcome from the sign of left - right.
+bool compared(Operator op, int order) {
+  switch (op) {
+    case Operator::equal:
+    case Operator::strictly_equal:
+      return order == 0;
+    case Operator::not_equal:
+    case Operator::strictly_not_equal:
+    case Operator::less_or_greater:
+    case Operator::greater_or_less:
+      return order != 0;
+    case Operator::less:
+    case Operator::strictly_less:
+      return order < 0;
+    case Operator::greater:
+    case Operator::strictly_greater:
+      return order > 0;
+    case Operator::less_or_equal:
+    case Operator::strictly_less_or_equal:
+    case Operator::not_greater:
+    case Operator::strictly_not_greater:
+      return order <= 0;
+    default:  // greater_or_equal, strictly_greater_or_equal, not_less, strictly_not_less
+      return order >= 0;
+  }
+}
+
+// The non-strict comparison of strings: leading and trailing blanks (only the blank itself)
+// ignored, the shorter padded with blanks.
+int compare_strings(std::string_view a, std::string_view b) {
+  const auto strip = [](std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  };
+  a = strip(a);
+  b = strip(b);
+  const std::size_t length = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+Operation operation_of(Operator op) {
+  switch (op) {
+    case Operator::add:
+      return Operation::add;
+    case Operator::subtract:
+      return Operation::subtract;
+    case Operator::multiply:
+      return Operation::multiply;
+    case Operator::divide:
+      return Operation::divide;
+    case Operator::integer_divide:
+      return Operation::integer_divide;
+    case Operator::remainder:
+      return Operation::remainder;
+    default:
+      return Operation::power;
+  }
+}
+
+// A whole-number result the standard's rules give exactly, or none where the general
+// arithmetic must decide (or report an error).
+std::optional<long long> integer_result(Operator op, long long a, long long b, int digits) {
+  long long result = 0;
+  switch (op) {
+    case Operator::add:
+      result = a + b;  // both have at most 18 digits: no overflow
+      break;
+    case Operator::subtract:
+      result = a - b;
+      break;
+    case Operator::multiply:
+      if (!fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      if (__builtin_mul_overflow(a, b, &result)) return std::nullopt;
+      break;
+    case Operator::divide:
+      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits) || a % b != 0) {
+        return std::nullopt;
+      }
+      result = a / b;
+      break;
+    case Operator::integer_divide:
+      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      result = a / b;
+      break;
+    case Operator::remainder:
+      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      result = a % b;
+      break;
+    default: {  // power
+      if (b < 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      result = 1;
+      for (long long i = 0; i < b; ++i) {
+        if (__builtin_mul_overflow(result, a, &result) || !fits_digits(result, digits)) {
+          return std::nullopt;
+        }
+        if (result == 0 || result == 1) break;
+        if (result == -1) {
+          result = (b - i - 1) % 2 == 0 ? -1 : 1;
+          break;
+        }
+      }
+    }
+  }
+  if (!fits_digits(result, digits)) return std::nullopt;
+  return result;
+}
+
+}  // namespace
+
+// ---- variables ----------------------------------------------------------------------------
+
+Variable *Interpreter::simple_at(std::uint32_t slot, bool create) {
+  if (slot >= simple_cache_.size()) simple_cache_.resize(program_->simple_names.size());
+  SlotCache &cache = simple_cache_[slot];
+  const std::uint64_t serial = variables_.scope_serial();
+  if (cache.serial == serial && cache.place != nullptr) return static_cast<Variable *>(cache.place);
+  const std::string &name = program_->simple_names[slot];
+  Variable *place = create ? &variables_.simple_place(name) : variables_.find_simple(name);
+  if (place != nullptr) cache = {serial, place};
+  return place;
+}
+
+Stem *Interpreter::stem_at(std::uint32_t slot, bool create) {
+  if (slot >= stem_cache_.size()) stem_cache_.resize(program_->stem_names.size());
+  SlotCache &cache = stem_cache_[slot];
+  const std::uint64_t serial = variables_.scope_serial();
+  if (cache.serial == serial && cache.place != nullptr) return static_cast<Stem *>(cache.place);
+  const std::string &name = program_->stem_names[slot];
+  Stem *place = create ? &variables_.stem_place(name) : variables_.find_stem(name);
+  if (place != nullptr) cache = {serial, place};
+  return place;
+}
+
+void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
+  tail.clear();
+  for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
+    if (i > 0) tail += '.';
+    const Symbol::Tail &part = symbol.tails[i];
+    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
+    const std::string &text = variable != nullptr && variable->has_value ? variable->value : part.text;
+    check_length(symbol.name.size() + tail.size() + text.size());
+    tail += text;
+  }
+  // The name is copied here and hashed where it is looked up.
+  charge(2 * tail.size() + operation_cost);
+}
+
+std::optional<long long> Interpreter::integer_value(Variable &variable) {
+  if (variable.integer_state == 0) {
+    long long value = 0;
+    const bool plain = plain_integer(variable.value, value);
+    variable.integer_state = plain ? 1 : -1;
+    variable.integer = value;
+  }
+  if (variable.integer_state < 0) return std::nullopt;
+  return variable.integer;
+}
+
+bool Interpreter::variable_has_value(const Symbol &symbol) {
+  switch (symbol.kind) {
+    case Symbol::Kind::simple: {
+      const Variable *variable = simple_at(symbol.slot, false);
+      return variable != nullptr && variable->has_value;
+    }
+    case Symbol::Kind::stem: {
+      const Stem *stem = stem_at(symbol.slot, false);
+      return stem != nullptr && stem->value.has_value();
+    }
+    case Symbol::Kind::compound: {
+      derived_tail(symbol, tail_);
+      Stem &stem = *stem_at(symbol.slot, true);
+      return variables_.compound_value(stem, symbol.name, tail_) != nullptr;
+    }
+    case Symbol::Kind::reserved:
+      return reserved_.contains(symbol.name);
+    case Symbol::Kind::constant:
+      return false;
+  }
+  return false;
+}
+
+const std::string &Interpreter::variable_value(const Symbol &symbol, std::string &scratch,
+                                               Activation &activation) {
+  const std::string *found = nullptr;
+  switch (symbol.kind) {
+    case Symbol::Kind::constant:
+      return symbol.name;
+    case Symbol::Kind::reserved: {
+      const auto known = reserved_.find(symbol.name);
+      return known != reserved_.end() ? known->second : symbol.name;
+    }
+    case Symbol::Kind::simple: {
+      const Variable *variable = simple_at(symbol.slot, false);
+      if (variable != nullptr && variable->has_value) return variable->value;
+      break;
+    }
+    case Symbol::Kind::stem: {
+      const Stem *stem = stem_at(symbol.slot, false);
+      if (stem != nullptr && stem->value) return *stem->value;
+      break;
+    }
+    case Symbol::Kind::compound: {
+      derived_tail(symbol, tail_);
+      Stem &stem = *stem_at(symbol.slot, true);
+      found = variables_.compound_value(stem, symbol.name, tail_);
+      if (tracing_intermediates(activation)) trace_value(">C>", symbol.name + tail_, activation);
+      if (found != nullptr) return *found;
+      scratch = symbol.name + tail_;
+      if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state !=
+          Trap::State::off) {
+        raise(Condition::novalue, scratch);
+      }
+      return scratch;
+    }
+  }
+  // An unset variable's value is its name; NOVALUE may trap it.
+  if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state != Trap::State::off) {
+    raise(Condition::novalue, symbol.name);
+  }
+  return symbol.name;
+}
+
+void Interpreter::variables_full() const {
+  if (variables_.count() >= options_.limits.variables) {
+    limit_passed(Limit::variables, options_.limits);
+  }
+  limit_passed(Limit::variable_bytes, options_.limits);
+}
+
+void Interpreter::assign(const Symbol &target, std::string &&value, Activation &activation,
+                         std::optional<long long> integer) {
+  (void)activation;
+  switch (target.kind) {
+    case Symbol::Kind::simple: {
+      Variable &variable = *simple_at(target.slot, true);
+      if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
+      if (integer) {
+        variable.integer = *integer;
+        variable.integer_state = 1;
+      }
+      return;
+    }
+    case Symbol::Kind::stem: {
+      Stem &stem = *stem_at(target.slot, true);
+      if (!variables_.assign_stem(stem, target.name, std::move(value))) variables_full();
+      return;
+    }
+    case Symbol::Kind::compound: {
+      derived_tail(target, tail_);
+      Stem &stem = *stem_at(target.slot, true);
+      Variable &variable = variables_.compound_place(stem, target.name, tail_);
+      if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
+      if (integer) {
+        variable.integer = *integer;
+        variable.integer_state = 1;
+      }
+      return;
+    }
+    default:
+      return;  // the parser lets no other target through
+  }
+}
+
+// A variable by the name the language itself sets (RC, RESULT, SIGL), in the current pool;
+// each has a reserved twin (.RC) in the program's.
+void Interpreter::set_special(std::string_view name, std::string value) {
+  std::string copy = value;
+  if (name.front() != '.') {
+    Variable &variable = variables_.simple_place(name);
+    if (!variables_.assign(variable, name, std::move(copy))) variables_full();
+    reserved_["." + std::string(name)] = std::move(value);
+  } else {
+    reserved_[std::string(name)] = std::move(value);
+  }
+}
+
+// ---- evaluation ---------------------------------------------------------------------------
+
+std::string Interpreter::evaluate(const Expr &expr, Activation &activation) {
+  std::string scratch;
+  const std::string &result = value(expr, scratch, activation);
+  if (&result == &scratch) return scratch;
+  return result;
+}
+
+const std::string &Interpreter::value(const Expr &expr, std::string &scratch,
+                                      Activation &activation) {
+  switch (expr.kind) {
+    case Expr::Kind::literal:
+      charge(expr.text.size() + operation_cost);
+      if (tracing_intermediates(activation)) trace_value(">L>", expr.text, activation);
+      return expr.text;
+    case Expr::Kind::variable: {
+      const std::string &result = variable_value(*expr.symbol, scratch, activation);
+      charge(result.size() + operation_cost);
+      if (tracing_intermediates(activation)) {
+        trace_value(variable_has_value(*expr.symbol) ? ">V>" : ">L>", result, activation);
+      }
+      return result;
+    }
+    case Expr::Kind::call: {
+      std::optional<std::string> result = invoke(*expr.call, true, activation);
+      if (!result) throw RexxError(44, 1, {expr.call->name});
+      scratch = std::move(*result);
+      if (tracing_intermediates(activation)) trace_value(">F>", scratch, activation);
+      return scratch;
+    }
+    case Expr::Kind::prefix:
+      check_stack();
+      prefix(expr, scratch, activation);
+      if (tracing_intermediates(activation)) trace_value(">P>", scratch, activation);
+      return scratch;
+    case Expr::Kind::binary:
+      check_stack();
+      binary(expr, scratch, activation);
+      if (tracing_intermediates(activation)) trace_value(">O>", scratch, activation);
+      return scratch;
+  }
+  return scratch;
+}
+
+void Interpreter::prefix(const Expr &expr, std::string &out, Activation &activation) {
+  std::string scratch;
+  const std::string &operand = value(*expr.left, scratch, activation);
+  charge(operand.size() + operation_cost);
+  if (expr.op == Operator::not_) {
+    if (!is_logical(operand)) throw RexxError(34, 6, {"\\", operand});
+    out = operand == "1" ? "0" : "1";
+    return;
+  }
+  // +x is 0 + x and -x is 0 - x, but for the operator named in an error.
+  long long value = 0;
+  if (plain_integer(operand, value) && activation.numeric.digits <= 18 &&
+      fits_digits(value, activation.numeric.digits)) {
+    integer_result_ = expr.op == Operator::minus ? -value : value;
+    out = integer_text(*integer_result_);
+    return;
+  }
+  Number number;
+  const NumberSyntax syntax = parse_number(operand, number);
+  if (syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {operand});
+  if (syntax != NumberSyntax::number) {
+    throw RexxError(41, 3, {operand, expr.op == Operator::minus ? "-" : "+"});
+  }
+  const ArithmeticContext context = arithmetic();
+  const Number result = compute(expr.op == Operator::minus ? Operation::subtract : Operation::add,
+                                Number(), number, context);
+  if (work_ > options_.limits.work) work_limit_passed();
+  out.clear();
+  format_to(out, result, activation.numeric);
+  integer_result_.reset();
+}
+
+void Interpreter::binary(const Expr &expr, std::string &out, Activation &activation) {
+  std::string left_scratch;
+  std::string right_scratch;
+  const std::string *left = &value(*expr.left, left_scratch, activation);
+  // A routine called on the right may change the variable the left operand refers to.
+  if (expr.right->has_call && left != &left_scratch) {
+    left_scratch = *left;
+    left = &left_scratch;
+  }
+  const std::string &right = value(*expr.right, right_scratch, activation);
+  const Operator op = expr.op;
+  charge(left->size() + right.size() + operation_cost);
+  switch (op) {
+    case Operator::concatenate:
+    case Operator::abut:
+    case Operator::blank: {
+      const std::size_t length = left->size() + (op == Operator::blank ? 1 : 0) + right.size();
+      check_length(length);
+      if (left == &left_scratch) {
+        out = std::move(left_scratch);
+      } else {
+        out = *left;
+      }
+      out.reserve(length);
+      if (op == Operator::blank) out += ' ';
+      out += right;
+      return;
+    }
+    case Operator::and_:
+    case Operator::or_:
+    case Operator::exclusive_or: {
+      const std::string spelling(info(op).spelling);
+      if (!is_logical(*left)) throw RexxError(34, 5, {spelling, *left});
+      if (!is_logical(right)) throw RexxError(34, 6, {spelling, right});
+      const bool l = *left == "1";
+      const bool r = right == "1";
+      out = logical(op == Operator::and_ ? l && r : op == Operator::or_ ? l || r : l != r);
+      return;
+    }
+    default:
+      break;
+  }
+  if (is_arithmetic(op)) {
+    arithmetic(op, *left, right, out, activation);
+    return;
+  }
+  out = logical(compare(op, *left, right, activation));
+}
+
+void Interpreter::arithmetic(Operator op, const std::string &left, const std::string &right,
+                             std::string &out, Activation &activation) {
+  const int digits = activation.numeric.digits;
+  long long a = 0;
+  long long b = 0;
+  if (digits <= 18 && plain_integer(left, a) && plain_integer(right, b)) {
+    if (const std::optional<long long> result = integer_result(op, a, b, digits)) {
+      integer_result_ = result;
+      out = integer_text(*result);
+      return;
+    }
+  }
+  integer_result_.reset();
+  const std::string spelling(info(op).spelling);
+  Number x;
+  Number y;
+  const NumberSyntax left_syntax = parse_number(left, x);
+  if (left_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {left});
+  if (left_syntax != NumberSyntax::number) throw RexxError(41, 1, {left, spelling});
+  const NumberSyntax right_syntax = parse_number(right, y);
+  if (right_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {right});
+  if (right_syntax != NumberSyntax::number) {
+    if (op == Operator::power) throw RexxError(26, 8, {right});
+    throw RexxError(41, 2, {right, spelling});
+  }
+  const ArithmeticContext context = arithmetic();
+  const Number result = compute(operation_of(op), x, y, context);
+  if (work_ > options_.limits.work) work_limit_passed();
+  out.clear();
+  format_to(out, result, activation.numeric);
+}
+
+bool Interpreter::compare(Operator op, const std::string &left, const std::string &right,
+                          Activation &activation) {
+  if (is_strict(op)) return compared(op, std::string_view(left).compare(right));
+  const NumericSettings &settings = activation.numeric;
+  long long a = 0;
+  long long b = 0;
+  const int precision = settings.digits - settings.fuzz;
+  if (precision <= 18 && plain_integer(left, a) && plain_integer(right, b) &&
+      fits_digits(a, precision) && fits_digits(b, precision)) {
+    return compared(op, a < b ? -1 : a > b ? 1 : 0);
+  }
+  Number x;
+  Number y;
+  const NumberSyntax left_syntax = parse_number(left, x);
+  const NumberSyntax right_syntax = parse_number(right, y);
+  if (left_syntax == NumberSyntax::number && right_syntax == NumberSyntax::number) {
+    const ArithmeticContext context = arithmetic();
+    const int order = rexx::compare(x, y, context);
+    if (work_ > options_.limits.work) work_limit_passed();
+    return compared(op, order);
+  }
+  if (left_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {left});
+  if (right_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {right});
+  return compared(op, compare_strings(left, right));
+}
+
+// ---- calls --------------------------------------------------------------------------------
+
+void Interpreter::check_stack() const {
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (here < stack_limit_) throw RexxError(11, 0);
+}
+
+std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_function,
+                                               Activation &activation) {
+  const std::size_t count = site.arguments.size();
+  if (site.label >= 0) {
+    if (site.trace_only_label) throw RexxError(16, 3, {site.name});
+    std::vector<Argument> arguments;
+    arguments.reserve(count);
+    for (const Expr *argument : site.arguments) {
+      if (argument == nullptr) {
+        arguments.emplace_back();
+      } else {
+        arguments.emplace_back(evaluate(*argument, activation));
+      }
+    }
+    return call_routine(static_cast<std::uint32_t>(site.label), site.name, std::move(arguments),
+                        as_function, activation, nullptr);
+  }
+  // The arguments of a built-in are read where they are, unless a routine called for a
+  // later one could change them.
+  std::vector<std::string> owned(count);
+  std::vector<ArgumentView> views(count);
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Expr *argument = site.arguments[i];
+    if (argument == nullptr) continue;
+    const std::string *text = &value(*argument, owned[i], activation);
+    const bool later_calls = std::any_of(site.arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                         site.arguments.end(), [](const Expr *later) {
+                                           return later != nullptr && later->has_call;
+                                         });
+    if (text != &owned[i] && (later_calls || site.builtin == nullptr)) {
+      owned[i] = *text;
+      text = &owned[i];
+    }
+    views[i] = *text;
+    bytes += text->size();
+    if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
+  }
+  if (site.builtin != nullptr) {
+    BuiltinCall call(site.builtin->name, views, *this);
+    std::string result = call_builtin(*site.builtin, call);
+    check_length(result.size());
+    charge(result.size());
+    return result;
+  }
+  std::vector<Argument> arguments(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (views[i]) arguments[i] = std::move(owned[i]);
+  }
+  in_external_call_ = true;
+  CallResult result = host_.call(*this, site.name, arguments);
+  in_external_call_ = false;
+  switch (result.status) {
+    case RXFUNC_OK:
+      break;
+    default: {
+      RexxError error(43, 1, {site.name});
+      error.detail = result.detail;
+      throw error;
+    }
+  }
+  if (result.return_code != 0) throw RexxError(40, 1, {site.name});
+  if (result.value) {
+    check_length(result.value->size());
+    charge(result.value->size());
+  }
+  (void)as_function;
+  return std::move(result.value);
+}
+
+std::optional<std::string> Interpreter::call_routine(std::uint32_t label, const std::string &name,
+                                                     std::vector<Argument> arguments,
+                                                     bool as_function, Activation &caller,
+                                                     const Condition *condition) {
+  check_stack();
+  // SIGL is the caller's: set before a PROCEDURE hides the caller's variables.
+  set_special("SIGL", std::to_string(caller.line));
+  Activation callee;
+  callee.caller = &caller;
+  callee.name = name;
+  callee.as_function = as_function;
+  callee.allow_procedure = true;
+  callee.numeric = caller.numeric;
+  callee.trace = caller.trace;
+  callee.interactive = caller.interactive;
+  callee.traps = caller.traps;
+  callee.active = caller.active;
+  callee.alternate = caller.alternate;
+  callee.elapsed = caller.elapsed;
+  if (condition != nullptr && pending_information_ != nullptr) {
+    callee.condition = *pending_information_;
+    pending_information_ = nullptr;
+  } else {
+    callee.condition = caller.condition;
+  }
+  // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
+  std::uint64_t bytes = entry_overhead;
+  for (const Argument &argument : arguments) bytes += entry_overhead + (argument ? argument->size() : 0);
+  if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
+  callee.arguments = std::move(arguments);
+  callee.held = bytes;
+  variables_.hold(static_cast<std::int64_t>(bytes));
+  current_ = &callee;
+  struct Restore {
+    Interpreter &interpreter;
+    Activation &caller;
+    Activation &callee;
+    ~Restore() {
+      if (callee.has_scope) interpreter.variables_.pop_scope();
+      interpreter.variables_.hold(-static_cast<std::int64_t>(callee.held));
+      interpreter.current_ = &caller;
+    }
+  } restore{*this, caller, callee};
+  const Completion completion = run_chunk(program_->main, label, callee);
+  // The end of the program ends it, inside a routine too, as EXIT does.
+  if (completion == Completion::end) throw ProgramEnd{};
+  return std::move(callee.result);
+}
+
+}  // namespace ombrix::rexx

@@ -1,0 +1,107 @@
+// The interpreter's own structures, shared by its files: an activation (the program, or an
+// internal routine being run) and the helpers they all use.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interpreter.hpp"
+
+namespace ombrix::rexx {
+
+// A chunk being run in an activation, for the traceback of an error.
+struct Interpreter::Frame {
+  const Chunk *chunk;
+  const std::uint32_t *pc;
+  Frame *outer;
+};
+
+// A condition a CALL ON delayed to the end of its clause.
+struct Pending {
+  bool waiting = false;
+  std::string description;
+  std::string extra;
+  int line = 0;
+};
+
+// The program, or an internal routine being run: what the standard keeps per #Level.
+struct Interpreter::Activation {
+  Activation *caller = nullptr;
+  std::string name;
+  std::vector<Argument> arguments;
+  bool as_function = false;
+  bool allow_procedure = false;  // until its first clause that is no label
+  bool has_scope = false;        // it ran PROCEDURE
+  NumericSettings numeric;
+  char trace = 'N';
+  bool interactive = false;
+  std::array<Trap, condition_count> traps;
+  Environment active, alternate;
+  std::optional<TimeStamp> elapsed;
+  ConditionInfo condition;
+  std::array<Pending, condition_count> pending;
+  bool any_pending = false;
+  std::optional<std::string> result;  // RETURN's value
+  int line = 0;                       // of the clause of the program being executed
+  Frame *frame = nullptr;             // the innermost chunk being run
+  std::uint64_t held = 0;             // bytes held for its arguments and its pool's entries
+};
+
+// A variable a package's request names, as the pool finds it: a simple variable or stem
+// (tail empty, stem holding the name), or a compound (stem with its "." and the tail).
+struct PoolName {
+  std::string stem;
+  std::string tail;
+  bool compound = false;
+};
+
+inline std::string integer_text(long long value) {
+  char digits[24];  // any long long
+  const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, end);
+}
+
+// Whether value has at most digits digits.
+inline bool fits_digits(long long value, int digits) {
+  static constexpr long long powers[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+  if (digits >= 19) return true;
+  const long long bound = powers[digits];
+  return value < bound && value > -bound;
+}
+
+// A compound symbol as written: "A.I.J", its stem and tails.
+inline std::string symbol_spelling(const Symbol &symbol) {
+  std::string spelling = symbol.name;
+  for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
+    if (i > 0) spelling += '.';
+    spelling += symbol.tails[i].text;
+  }
+  return spelling;
+}
+
+// PARSE VERSION's string and PARSE SOURCE's system name.
+std::string language_version();
+inline constexpr std::string_view system_name = "LINUX";
+
+}  // namespace ombrix::rexx
