@@ -40,12 +40,12 @@ inline CommandRun run_in_fresh_directory(
 inline const std::string ombrix_command = "'" OMBRIX_COMMAND "'";
 
 // Runs "ombrix OPTIONS prog.rexx ARGS" on the program, with the test probe package on
-// OMBRIX_PATH.
+// OMBRIX_PATH and input as its standard input.
 inline CommandRun run_ombrix(const std::string &program, const std::string &args = "",
-                             const std::string &options = "") {
-  return run_in_fresh_directory(
-      "OMBRIX_PATH='" POOL_PROBE_DIR "' " + ombrix_command + " " + options + " prog.rexx " + args,
-      {{"prog.rexx", program}});
+                             const std::string &options = "", const std::string &input = "") {
+  return run_in_fresh_directory("OMBRIX_PATH='" POOL_PROBE_DIR "' " + ombrix_command + " " +
+                                    options + " prog.rexx " + args + " <input",
+                                {{"prog.rexx", program}, {"input", input}});
 }
 
 // Build lines carry their build's date and time; tests compare everything else.
