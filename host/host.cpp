@@ -107,10 +107,11 @@ std::string file_kind(mode_t mode) {
   return "is not a regular file";
 }
 
-std::string joined(const std::vector<std::string> &parts, std::size_t from, std::size_t to) {
+std::string joined(const std::vector<std::string> &parts, std::size_t from, std::size_t to,
+                   std::string_view separator) {
   std::string text;
   for (std::size_t i = from; i < to; ++i) {
-    if (!text.empty()) text += ", ";
+    if (!text.empty()) text += separator;
     text += parts[i];
   }
   return text;
@@ -122,10 +123,10 @@ std::string searched(const ModuleSearch &search) {
   std::string text = search.ombrix_path_set ? "OMBRIX_PATH is \"" + search.ombrix_path + "\""
                                             : std::string("OMBRIX_PATH is not set");
   const std::size_t own = search.directories.size() - search.from_ombrix_path;
-  text += own == 0
-              ? "; the host has no directories of its own"
-              : "; the host's own directories are " +
-                    joined(search.directories, search.from_ombrix_path, search.directories.size());
+  text += own == 0 ? "; the host has no directories of its own"
+                   : "; the host's own directories are " + joined(search.directories,
+                                                                  search.from_ombrix_path,
+                                                                  search.directories.size(), ", ");
   if (!search.loader_search) text += "; the loader's own search is not used";
   return text;
 }
@@ -190,8 +191,8 @@ LoadedModule open_module(const std::string &module, const ModuleSearch &search) 
   } else if (loaded.handle == nullptr) {
     loaded.why =
         "module \"" + module + (refused ? "\" could not be loaded: " : "\" not found: ") +
-        (tried.empty() ? std::string("no file was tried") : joined(tried, 0, tried.size())) + "; " +
-        searched(search);
+        (tried.empty() ? std::string("no file was tried") : joined(tried, 0, tried.size(), "; ")) +
+        "; " + searched(search);
   }
   return loaded;
 }
@@ -584,6 +585,11 @@ void Host::set_variants(const Variants &variants) {
 
 void Host::add_module_directory(std::string directory) {
   std::lock_guard lock(state_->mutex);
+  // Each directory is searched once, however often it is added.
+  if (std::find(state_->directories.begin(), state_->directories.end(), directory) !=
+      state_->directories.end()) {
+    return;
+  }
   state_->directories.push_back(std::move(directory));
 }
 

@@ -204,6 +204,7 @@ struct PoolFault {
   std::string name;
   std::uint32_t nth = 0;
   unsigned char code = RXSHV_OK;
+  bool operator==(const PoolFault &) const = default;
 };
 
 // What the host answers on purpose instead of doing what it was asked, so that a package's
@@ -265,7 +266,8 @@ class OMBRIX_API Host {
   void set_null_value_set(NullValueSet reading);
   void set_registration_check(RegistrationCheck check);
   void set_variants(const Variants &variants);
-  // Searched after OMBRIX_PATH and before the loader's default.
+  // Searched after OMBRIX_PATH and before the loader's default, in the order added; a
+  // directory added again keeps its first place.
   void add_module_directory(std::string directory);
   // Without the loader's default search, only the named directories provide modules.
   void use_loader_search(bool use);
