@@ -6,7 +6,7 @@
 #if !defined(__cplusplus) || __cplusplus < 202002L
 #error \
     "ombrix.hpp needs C++20: compile with -std=c++20 or later (a package needs only <ombrix/saa.h>)"
-#endif
+#else  // the whole API, so that an older compiler stops at the #error
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +102,7 @@ class OMBRIX_API VariablePool : public Pool {
   // none until they are set.
   void set_limits(std::size_t max_variables, std::size_t max_bytes);
   // The variables that have a value, by name, in order; a stem's own value is not among them.
-  std::map<std::string, std::string, std::less<>> variables() const;
+  std::map<std::string, std::string, std::less<> > variables() const;
   // What RXSHV_PRIV answers; until it is set, library_version(), "LINUX COMMAND ombrix", no
   // arguments and the queue "SESSION".
   void set_program_info(ProgramInfo info);
@@ -213,8 +213,8 @@ struct FaultPlan {
   std::vector<PoolFault> pool_faults;
   // Registering or dropping the name (matched without regard to case) answers the code and
   // does nothing.
-  std::map<std::string, std::uint32_t, std::less<>> registrations;
-  std::map<std::string, std::uint32_t, std::less<>> deregistrations;
+  std::map<std::string, std::uint32_t, std::less<> > registrations;
+  std::map<std::string, std::uint32_t, std::less<> > deregistrations;
   // The K-th calls of RexxAllocateMemory, from 1, counted from when the plan is set (the
   // host's own allocations for a FETCH, NEXTV or PRIV without a buffer included), return
   // null.
@@ -298,3 +298,5 @@ class OMBRIX_API Host {
 };
 
 }  // namespace ombrix
+
+#endif  // C++20

@@ -593,6 +593,18 @@ class PackageFaults : public ::testing::TestWithParam<PackageFaultCase> {};
 
 // A write where it must not ends the process with the host's exit code and a report; any
 // other misdeed ends the call with the package's fault in CallResult, which the child shows.
+constexpr int caught_exit = ombrix::package_fault_exit_code;
+
+// AddressSanitizer's handler, which the host's gives a fault back to, ends the process with
+// its own report and code instead of the signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizer_handles_faults = true;
+#elif defined(__has_feature)
+constexpr bool sanitizer_handles_faults = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitizer_handles_faults = false;
+#endif
+
 TEST_P(PackageFaults, AreReportedByName) {
   const PackageFaultCase &c = GetParam();
   const ChildEnd end = in_child([&c] {
@@ -604,6 +616,12 @@ TEST_P(PackageFaults, AreReportedByName) {
     const ombrix::CallResult result = host.call(pool, c.function, c.arguments);
     std::fprintf(stderr, "%s\n", result.fault.c_str());
   });
+  if (c.signal != 0 && sanitizer_handles_faults) {
+    EXPECT_NE(end.exit_code, 0);
+    EXPECT_NE(end.exit_code, caught_exit);
+    EXPECT_FALSE(end.error.starts_with("ombrix:")) << end.error;
+    return;
+  }
   EXPECT_EQ(end.exit_code, c.exit_code);
   EXPECT_EQ(end.signal, c.signal);
   EXPECT_EQ(end.error, c.error);
@@ -616,8 +634,6 @@ std::string caught(const char *function, const char *what) {
 std::string fault(const char *function, const char *what) {
   return std::string("package faulty_probe, function ") + function + ": " + what + "\n";
 }
-
-constexpr int caught_exit = ombrix::package_fault_exit_code;
 
 INSTANTIATE_TEST_SUITE_P(
     FaultyPackage, PackageFaults,
