@@ -595,12 +595,13 @@ class PackageFaults : public ::testing::TestWithParam<PackageFaultCase> {};
 // other misdeed ends the call with the package's fault in CallResult, which the child shows.
 constexpr int caught_exit = ombrix::package_fault_exit_code;
 
-// AddressSanitizer's handler, which the host's gives a fault back to, ends the process with
-// its own report and code instead of the signal.
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer's handler, which the host's gives a fault back to, ends the process with its
+// own report and code instead of the signal.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitizer_handles_faults = true;
 #elif defined(__has_feature)
-constexpr bool sanitizer_handles_faults = __has_feature(address_sanitizer);
+constexpr bool sanitizer_handles_faults =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
 constexpr bool sanitizer_handles_faults = false;
 #endif
