@@ -250,7 +250,7 @@ class OMBRIX_API Host {
   // that writes through them changes these strings, so pass strings of the call's own.
   CallResult call(Pool &variables, std::string_view name, std::span<const Argument> arguments);
 
-  // Checked calls (see call) cost a copy of the arguments and four system calls; a host
+  // Checked calls (see call) cost a copy of the arguments and two system calls; a host
   // that trusts its packages may turn them off.
   void set_checked_calls(bool checked);
   // Registrations take their names' bytes and 64 more each; a registration past this many

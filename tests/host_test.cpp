@@ -694,7 +694,7 @@ TEST_F(ModuleSearch, FilesTriedAreCountedPerThread) {
 
 // Registrations are held to a byte budget: their three names and 64 bytes each.
 TEST_F(HostTest, RegistrationsPastTheLimitAnswerNomem) {
-  host.set_registration_limit(2 * (3 + 64));  // room for two registrations of 3 bytes
+  host.set_registration_limit(std::size_t{2} * (3 + 64));  // room for two registrations of 3 bytes
   EXPECT_EQ(host.register_function("A", "m", "e"), RXFUNC_OK);
   EXPECT_EQ(host.register_function("B", "m", "e"), RXFUNC_OK);
   EXPECT_EQ(host.register_function("C", "m", "e"), RXFUNC_NOMEM);
