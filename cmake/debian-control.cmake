@@ -40,8 +40,9 @@ foreach(package IN LISTS CPACK_COMPONENTS_ALL)
     execute_process(COMMAND ${nm_command} -D --defined-only --format=posix ${library}
                     OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "[^\n]+" lines "${defined}")
-    # Whoever builds against a library needs the headers and the link in qalpik.
-    string(APPEND symbols "${soname} ${package} #MINVER#\n* Build-Depends-Package: qalpik\n")
+    # Whoever builds against a library needs the headers and the link in libombrix-dev.
+    string(APPEND symbols
+           "${soname} ${package} #MINVER#\n* Build-Depends-Package: libombrix-dev\n")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE " .*" "" name "${line}")
       string(APPEND symbols " ${name}@Base ${CPACK_PACKAGE_VERSION}\n")

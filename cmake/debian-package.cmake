@@ -1,9 +1,10 @@
-# Installs the manual page and the Debian documents, and packs the install tree as two Debian
-# packages that lintian accepts: libombrix1, the host library (SONAME libombrix.so.1) with
-# its shlibs file and ldconfig trigger, and qalpik, everything else. An install rule
-# without a component belongs to qalpik.
+# Installs the manual page and the Debian documents, and packs the install tree as three
+# Debian packages that lintian accepts: libombrix1, the host library (SONAME libombrix.so.1)
+# with its shlibs file and ldconfig trigger; libombrix-dev, what building against it needs
+# (the headers, the libombrix.so link, ombrix.pc and the CMake package); and qalpik,
+# everything else. An install rule without a component belongs to qalpik.
 set(qalpik_debian_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
-set(qalpik_maintainer "qalpik developers <qalpik-devel@lists.example.org>")
+set(qalpik_maintainer "qalpik developers <qalpik@users.noreply.github.com>")
 
 # Compressed as Debian wants them; -n keeps name and time out, so the build stays reproducible.
 set(compressed)
@@ -20,9 +21,11 @@ endforeach()
 add_custom_target(qalpik_compressed_documents ALL DEPENDS ${compressed})
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-foreach(package qalpik libombrix1)
+# Each package's documents under its Debian name; components are named with an underscore.
+foreach(package qalpik libombrix1 libombrix-dev)
+  string(REPLACE "-" "_" component ${package})
   install(FILES ${qalpik_debian_dir}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${package})
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 install(FILES ${qalpik_debian_dir}/qalpik.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME qalpik COMPONENT qalpik)
@@ -40,7 +43,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-control.cmake)
 set(CPACK_QALPIK_CONTROL_DIR ${PROJECT_BINARY_DIR}/packaging/control)
 set(CPACK_QALPIK_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL qalpik libombrix1)
+set(CPACK_COMPONENTS_ALL qalpik libombrix1 libombrix_dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE qalpik)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
@@ -73,4 +76,14 @@ The library behind the ombrix command: the SAA REXX services
 RexxRegisterFunctionDll, RexxDeregisterFunction and RexxVariablePool, a
 variable pool, and loading of external function packages, with fault
 injection for testing packages against a misbehaving host.")
+
+set(CPACK_DEBIAN_LIBOMBRIX_DEV_PACKAGE_NAME libombrix-dev)
+set(CPACK_DEBIAN_LIBOMBRIX_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBOMBRIX_DEV_PACKAGE_DEPENDS "libombrix1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_LIBOMBRIX_DEV_DESCRIPTION
+    "stand-in SAA REXX host library of the qalpik test packages - development files
+What building against libombrix needs: the SAA REXX host interface header
+<ombrix/saa.h>, which is all an external function package needs, the C++20
+API <ombrix/ombrix.hpp> for programs that embed the host, the libombrix.so
+link, ombrix.pc for pkg-config and the CMake package ombrix.")
 include(CPack)

@@ -3,16 +3,22 @@
 // variable-pool requests against the calling program's variables.
 #pragma once
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error \
+    "ombrix.hpp needs C++20: compile with -std=c++20 or later (a package needs only <ombrix/saa.h>)"
+#else  // the whole API, so that an older compiler stops at the #error
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <ombrix/saa.h>
@@ -21,23 +27,30 @@
 
 namespace ombrix {
 
+// An argument as a program passes it: a string, or omitted.
+using Argument = std::optional<std::string>;
+
 // The variables that a package's RexxVariablePool requests act on, during an external call:
-// an interpreter's program, or a host's own table. The host checks the request block and its
-// buffers and applies its fault plan; a Pool does the work on variables. Each request answers
-// the RXSHV_ flags of its outcome.
+// an interpreter's program, or a host's own table. The host checks the request block, its
+// buffers and the name's form, applies its fault plan, and copies values out; a Pool does
+// the work on variables. Each request answers the RXSHV_ flags of its outcome.
 class OMBRIX_API Pool {
  public:
   virtual ~Pool();
 
-  // name is as the request gives it. A direct name (SET, FETCH, DROPV) is a variable's name in
-  // capitals, or a stem in capitals followed by any tail; a symbolic one (SYSET, SYFET, SYDRO)
-  // is a symbol, upper-cased and its tail substituted as the language does. A name that is
-  // neither answers RXSHV_BADN.
+  // name has been checked by the host, which answers RXSHV_BADN itself for any other. A
+  // direct name (SET, FETCH, DROPV) is a stem in capitals (a symbol that does not start
+  // with a digit or a dot) followed, after its first dot, by any tail, taken as it is:
+  // "X", "S." (the stem), "S.1", "S.a b". A symbolic one (SYSET, SYFET, SYDRO) is a symbol
+  // of that kind, already upper-cased by the host; the Pool substitutes its tail as the
+  // language does: each part of the tail between dots that names a simple variable with a
+  // value is replaced by that value, the others stay as they are.
   // set: RXSHV_NEWV when the variable did not exist, RXSHV_MEMFL when it would pass the
   // program's limits (nothing is set then); value none leaves the variable unset (dropped).
   virtual unsigned char set(std::string_view name, bool symbolic,
                             std::optional<std::string_view> value) = 0;
-  // fetch: the value, or the name itself and RXSHV_NEWV when the variable has none.
+  // fetch: the value, or the name itself and RXSHV_NEWV when the variable has none (the
+  // derived name, for a symbolic request).
   virtual unsigned char fetch(std::string_view name, bool symbolic, std::string &value) = 0;
   // drop: RXSHV_NEWV when the variable did not exist.
   virtual unsigned char drop(std::string_view name, bool symbolic) = 0;
@@ -46,10 +59,26 @@ class OMBRIX_API Pool {
   // the walk again, as every other request and every external call do.
   virtual unsigned char next(std::string &name, std::string &value) = 0;
   virtual void restart_walk() = 0;
-  // RXSHV_PRIV: VERSION, SOURCE, PARM, PARM.n and QUENAME; none for a name the pool does not
-  // know (RXSHV_BADN).
+  // RXSHV_PRIV: VERSION, SOURCE, PARM, PARM.n and QUENAME (private_info_of answers them
+  // from a ProgramInfo); none for a name the pool does not know (RXSHV_BADN).
   virtual std::optional<std::string> private_info(std::string_view name) = 0;
 };
+
+// What RXSHV_PRIV tells of a program.
+struct ProgramInfo {
+  std::string version;              // PARSE VERSION's string
+  std::string source;               // PARSE SOURCE's string
+  std::vector<Argument> arguments;  // the program's arguments: PARM and PARM.n
+  std::string queue = "SESSION";    // QUENAME: the current queue's name
+};
+
+// The answer to RXSHV_PRIV for name: VERSION, SOURCE, QUENAME; PARM, the number of
+// arguments; PARM.n for a whole number n from 1, the n-th argument, empty when it is
+// omitted or beyond the last (as ARG(n) is). None for any other name.
+OMBRIX_API std::optional<std::string> private_info_of(const ProgramInfo &info,
+                                                      std::string_view name);
+// This library's PARSE VERSION string: "REXX-ombrix_1.0.0 5.00 20 Dec 2026".
+OMBRIX_API std::string library_version();
 
 // A host's own variables, for a host that calls packages without running a program: simple
 // variables, stems and their compounds by derived name ("S.1"), values being byte strings. An
@@ -62,16 +91,21 @@ class OMBRIX_API VariablePool : public Pool {
   VariablePool(VariablePool &&) noexcept;
   VariablePool &operator=(VariablePool &&) noexcept;
 
-  // By name, as the requests name them; the name must be valid (see Pool).
+  // By name, as the requests name them; the name must be valid (see Pool). Not held to the
+  // limits. RXSHV_NEWV when the variable did not exist, RXSHV_BADN for an invalid name.
   unsigned char set(std::string_view name, std::string_view value);
   // A variable's value, or none: a stem's own value for "S.", a compound's (or its stem's).
   std::optional<std::string> find(std::string_view name) const;
   bool drop(std::string_view name);
-  // Limits that a package's SET keeps to: at most max_variables variables, and at most
-  // max_bytes in names and values together; none until they are set.
+  // Limits that a package's SET keeps to: at most max_variables variables (an assigned
+  // stem's own value counts as one), and at most max_bytes in names and values together;
+  // none until they are set.
   void set_limits(std::size_t max_variables, std::size_t max_bytes);
-  // The variables that have a value, by name, in order.
-  std::map<std::string, std::string, std::less<>> variables() const;
+  // The variables that have a value, by name, in order; a stem's own value is not among them.
+  std::map<std::string, std::string, std::less<> > variables() const;
+  // What RXSHV_PRIV answers; until it is set, library_version(), "LINUX COMMAND ombrix", no
+  // arguments and the queue "SESSION".
+  void set_program_info(ProgramInfo info);
 
   unsigned char set(std::string_view name, bool symbolic,
                     std::optional<std::string_view> value) override;
@@ -99,11 +133,9 @@ class OMBRIX_API ActiveVariables {
   Pool *saved_;
 };
 
-// Whether a name is a valid upper-case REXX symbol, as the pool demands of its callers.
+// Whether a name is a valid upper-case REXX symbol that names a variable: symbol
+// characters, not starting with a digit or a dot.
 OMBRIX_API bool is_valid_variable_name(std::string_view name);
-
-// An argument as a program passes it: a string, or omitted.
-using Argument = std::optional<std::string>;
 
 struct CallResult {
   // RXFUNC_OK when the function ran; RXFUNC_NOTREG, RXFUNC_MODNOTFND or RXFUNC_ENTNOTFND when
@@ -111,11 +143,24 @@ struct CallResult {
   std::uint32_t status = RXFUNC_OK;
   std::size_t return_code = 0;       // the function's own return value
   std::optional<std::string> value;  // its result, or none
-  // Why the host could not reach the function, when it knows more than the status says: a
-  // whole reason in lower case, such as "module "m" could not be loaded: ..." with the
-  // loader's own message for each file it refused. Empty otherwise.
+  // Why the host could not reach the function: a whole reason in lower case, such as
+  // "module "m" not found: ..." naming each file tried, or "module "m" has no entry point
+  // "E"". Empty when the function ran.
   std::string detail;
+  // The function ran but its result was longer than the host's result limit: not copied,
+  // value none; result_length says how long it was (Error 52 for an interpreter).
+  bool result_too_long = false;
+  std::size_t result_length = 0;
+  // What the package did wrong during the call, found by the host, as a whole sentence
+  // without a final stop: "package M, function F: " and what it did, several joined by
+  // "; ". A non-empty fault ends the program; value is then none unless the fault is only
+  // memory it did not give back. Empty for a sound call.
+  std::string fault;
 };
+
+// The exit code of a process whose package wrote where it must not (past its result
+// buffer, into an argument) during a checked call, after the report on standard error.
+inline constexpr int package_fault_exit_code = 70;
 
 enum class LoadScope { local, global };
 
@@ -128,6 +173,64 @@ enum class NullValueSet { store_empty, leave_unset };
 // RXFUNC_ENTNOTFND.
 enum class RegistrationCheck { at_first_call, at_registration };
 
+// The readings a host takes, those given; parse_variants reads them from a comma-separated
+// list of null-value=empty|unset and missing-routine=at-call|at-registration.
+struct Variants {
+  std::optional<NullValueSet> null_value;
+  std::optional<RegistrationCheck> registration_check;
+};
+// Throws std::invalid_argument naming a bad or empty entry.
+OMBRIX_API Variants parse_variants(std::string_view text);
+
+// The variable-pool requests a fault plan can make fail.
+enum class PoolRequest : unsigned char {
+  set,             // RXSHV_SET
+  fetch,           // RXSHV_FETCH
+  drop,            // RXSHV_DROPV
+  symbolic_set,    // RXSHV_SYSET
+  symbolic_fetch,  // RXSHV_SYFET
+  symbolic_drop,   // RXSHV_SYDRO
+  next,            // RXSHV_NEXTV
+  private_info,    // RXSHV_PRIV
+};
+
+// One planned fault of a variable-pool request: every request of its kind for the name
+// (as the request gives it; a symbolic one upper-cased, before its tail is substituted; a
+// PRIV one VERSION, SOURCE, PARM, PARM.n or QUENAME), or the nth request of its kind, from
+// 1, counted from when the plan is set (nth 0: by name). The request does nothing and
+// answers code; code RXSHV_OK lets it through.
+struct PoolFault {
+  PoolRequest request = PoolRequest::set;
+  std::string name;
+  std::uint32_t nth = 0;
+  unsigned char code = RXSHV_OK;
+  bool operator==(const PoolFault &) const = default;
+};
+
+// What the host answers on purpose instead of doing what it was asked, so that a package's
+// handling of every failure can be tested.
+struct FaultPlan {
+  std::vector<PoolFault> pool_faults;
+  // Registering or dropping the name (matched without regard to case) answers the code and
+  // does nothing.
+  std::map<std::string, std::uint32_t, std::less<> > registrations;
+  std::map<std::string, std::uint32_t, std::less<> > deregistrations;
+  // The K-th calls of RexxAllocateMemory, from 1, counted from when the plan is set (the
+  // host's own allocations for a FETCH, NEXTV or PRIV without a buffer included), return
+  // null.
+  std::set<std::uint64_t> failing_allocations;
+};
+
+// Reads a plan from a comma-separated list of entries KIND=TARGET:CODE, and alloc=K:
+//   set= fetch= drop= syset= syfetch= sydrop= priv=NAME:CODE (CODE 0 to 255)
+//   nth-set= nth-fetch= nth-drop= nth-syset= nth-syfetch= nth-sydrop= nth-next=
+//   nth-priv=K:CODE (K 1 to 4294967295, CODE 0 to 255)
+//   register= deregister=NAME:CODE (CODE 0 to 4294967295)
+//   alloc=K (K 1 to 18446744073709551615)
+// An empty text is no fault. Throws std::invalid_argument for an entry it cannot read or
+// that repeats another's target, naming the entry: "entry "set=A:x": CODE must be ...".
+OMBRIX_API FaultPlan parse_fault_plan(std::string_view text);
+
 class OMBRIX_API Host {
  public:
   // The process's host, behind the SAA services.
@@ -138,26 +241,42 @@ class OMBRIX_API Host {
   std::uint32_t deregister_function(std::string_view name);
   bool is_registered(std::string_view name) const;
 
-  // Calls the registered function name with the program's variables current on this thread.
-  // The function is given the argument strings themselves, not copies (std::string keeps each
-  // terminated), as the char * of the C form: a function only reads them, but one that
-  // writes through them changes these strings. Pass strings of the call's own, such as the
-  // values just evaluated for it, never a variable's storage.
-  CallResult call(Pool &variables, std::string_view name,
-                  std::span<const Argument> arguments);
+  // Calls the registered function name with the variables of pool serving its requests on
+  // this thread, and starts their NEXTV walk afresh. Checked (the default), the function is
+  // given copies of the arguments in read-only pages and a result buffer that ends at an
+  // inaccessible page; a write into either ends the process with a report on standard
+  // error and package_fault_exit_code. Unchecked, it is given the argument strings
+  // themselves (std::string keeps each terminated): a function only reads them, but one
+  // that writes through them changes these strings, so pass strings of the call's own.
+  CallResult call(Pool &variables, std::string_view name, std::span<const Argument> arguments);
+
+  // Checked calls (see call) cost a copy of the arguments and two system calls; a host
+  // that trusts its packages may turn them off.
+  void set_checked_calls(bool checked);
+  // Registrations take their names' bytes and 64 more each; a registration past this many
+  // bytes in all answers RXFUNC_NOMEM. None until it is set.
+  void set_registration_limit(std::size_t bytes);
+  // A result longer than this is not copied (CallResult::result_too_long). None until set.
+  void set_result_limit(std::size_t bytes);
+  // How many files the module search has tried on the calling thread, from its start.
+  static std::uint64_t files_tried();
 
   // Modules load with RTLD_NOW and this scope; some hosts make every symbol global.
   void set_load_scope(LoadScope scope);
   void set_null_value_set(NullValueSet reading);
   void set_registration_check(RegistrationCheck check);
-  // Searched after OMBRIX_PATH and before the loader's default.
+  void set_variants(const Variants &variants);
+  // Searched after OMBRIX_PATH and before the loader's default, in the order added; a
+  // directory added again keeps its first place.
   void add_module_directory(std::string directory);
   // Without the loader's default search, only the named directories provide modules.
   void use_loader_search(bool use);
 
-  // Fault injection: a failed request sets no variable and answers with code.
-  void fail_nth_set(unsigned nth, unsigned char code);  // counting SETs from 1 from now on
-  void fail_sets_of(std::string name, unsigned char code);
+  // Fault injection: the plan replaces the one before, its counts start from 1. Throws
+  // std::invalid_argument for a fault it cannot hold (an invalid name, nth 0 with no name,
+  // two faults of one target).
+  void set_fault_plan(const FaultPlan &plan);
+  // Adds to the plan in force.
   void answer_registration(std::string_view name, std::uint32_t code);
   void answer_deregistration(std::string_view name, std::uint32_t code);
   void clear_faults();
@@ -179,3 +298,5 @@ class OMBRIX_API Host {
 };
 
 }  // namespace ombrix
+
+#endif  // C++20

@@ -40,8 +40,8 @@ inline bool is_digit(char c) {
 
 // The characters of a symbol: letters, digits, and . ! ? _
 inline bool is_symbol_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' ||
-         c == '!' || c == '?' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' || c == '!' ||
+         c == '?' || c == '_';
 }
 
 // Whether text is a constant symbol's number with an exponent sign inside, as 1E+3: the

@@ -75,5 +75,42 @@ TEST(Concurrency, LinesStayWholeAndVariablesStayApart) {
   host.reset();
 }
 
+// Calls on many threads at once that take and give back memory of the host's, list the
+// variables with NEXTV and set them through the checked calls' pages: every result whole,
+// no call charged with another's memory.
+TEST(Concurrency, ChecksAndMemoryStayPerCall) {
+  ombrix::Host &host = host_with_packages();
+  host.reset();
+  host.add_module_directory(POOL_PROBE_DIR);
+  host.register_function("LongResult", "pool_probe", "LongResult");
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  constexpr int calls = 500;
+  std::vector<std::string> problems(threads);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::string &problem = problems[static_cast<std::size_t>(t)];
+      ombrix::VariablePool pool;
+      pool.set("MINE", std::to_string(t));
+      for (int i = 0; i < calls && problem.empty(); ++i) {
+        const std::size_t length = 200 + static_cast<std::size_t>(t * 37 + i) % 2000;
+        const ombrix::CallResult long_result =
+            host.call(pool, "LongResult", std::vector<Argument>{std::to_string(length)});
+        if (!long_result.fault.empty()) problem = long_result.fault;
+        if (!long_result.value || long_result.value->size() != length) problem = "short result";
+        const ombrix::CallResult listed = host.call(
+            pool, "PoolRequest", std::vector<Argument>{"6", "", "8", "0", "N", std::to_string(i)});
+        const std::string expected = std::string(i == 0 ? "1" : "0") +
+                                     " 0:MINE=" + std::to_string(t) + (i == 0 ? " 1:N=" : " 0:N=");
+        if (listed.value != expected) problem = "listed " + listed.value.value_or("nothing");
+      }
+    });
+  }
+  for (std::thread &worker : workers) worker.join();
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(problems[static_cast<std::size_t>(t)], "") << t;
+  host.reset();
+}
+
 }  // namespace
 }  // namespace qalpik_test

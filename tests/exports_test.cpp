@@ -1,6 +1,7 @@
 // What each built package shows a loader: the symbols it exports, the ones it leaves for
 // the host process, and the libraries it needs. ELF has no ordinals; the Windows DLLs'
-// ordinals are checked on a cross-build (windows_exports).
+// ordinals are checked on a cross-build (windows_exports). And libombrix's face: the SAA
+// services and the documented C++ API, nothing else.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -88,6 +89,85 @@ INSTANTIATE_TEST_SUITE_P(Packages, BuiltPackages,
                                                          "Test2LoadFuncs", "Test2DropFuncs"},
                                                         "Ombrix Test DLL 2"}),
                          LabelName());
+
+// libombrix's defined dynamic symbols, demangled, without the type of their arguments: one
+// name per function, whatever its overloads and its constructors' and destructors' variants.
+std::set<std::string> library_exports() {
+  std::set<std::string> names;
+  std::istringstream lines(command_output(std::string(NM_COMMAND) + " -D --defined-only '" +
+                                          OMBRIX_LIBRARY + "' | " + CXXFILT_COMMAND));
+  for (std::string line; std::getline(lines, line);) {
+    // "ADDRESS KIND NAME", the name demangled.
+    const auto kind = line.find(' ');
+    if (kind == std::string::npos || line.size() < kind + 3) continue;
+    std::string name = line.substr(kind + 3);
+    const auto parenthesis = name.find('(');
+    if (parenthesis != std::string::npos) name.erase(parenthesis);
+    const auto tag = name.find("[abi:");
+    if (tag != std::string::npos) name.erase(tag, name.find(']', tag) + 1 - tag);
+    names.insert(name);
+  }
+  return names;
+}
+
+TEST(LibraryExports, AreTheServicesAndTheDocumentedApiOnly) {
+  const std::set<std::string> expected{
+      "RexxAllocateMemory",
+      "RexxDeregisterFunction",
+      "RexxFreeMemory",
+      "RexxRegisterFunctionDll",
+      "RexxVariablePool",
+      "ombrix::ActiveVariables::ActiveVariables",
+      "ombrix::ActiveVariables::~ActiveVariables",
+      "ombrix::Host::add_module_directory",
+      "ombrix::Host::answer_deregistration",
+      "ombrix::Host::answer_registration",
+      "ombrix::Host::call",
+      "ombrix::Host::clear_faults",
+      "ombrix::Host::deregister_function",
+      "ombrix::Host::files_tried",
+      "ombrix::Host::instance",
+      "ombrix::Host::is_registered",
+      "ombrix::Host::register_function",
+      "ombrix::Host::reset",
+      "ombrix::Host::serve_variable_pool",
+      "ombrix::Host::set_checked_calls",
+      "ombrix::Host::set_fault_plan",
+      "ombrix::Host::set_load_scope",
+      "ombrix::Host::set_null_value_set",
+      "ombrix::Host::set_registration_check",
+      "ombrix::Host::set_registration_limit",
+      "ombrix::Host::set_result_limit",
+      "ombrix::Host::set_variants",
+      "ombrix::Host::use_loader_search",
+      "ombrix::Pool::~Pool",
+      "ombrix::VariablePool::VariablePool",
+      "ombrix::VariablePool::~VariablePool",
+      "ombrix::VariablePool::drop",
+      "ombrix::VariablePool::fetch",
+      "ombrix::VariablePool::find",
+      "ombrix::VariablePool::next",
+      "ombrix::VariablePool::operator=",
+      "ombrix::VariablePool::private_info",
+      "ombrix::VariablePool::restart_walk",
+      "ombrix::VariablePool::set",
+      "ombrix::VariablePool::set_limits",
+      "ombrix::VariablePool::set_program_info",
+      "ombrix::VariablePool::variables",
+      "ombrix::is_valid_variable_name",
+      "ombrix::library_version",
+      "ombrix::parse_fault_plan",
+      "ombrix::parse_variants",
+      "ombrix::private_info_of",
+      "typeinfo for ombrix::Pool",
+      "typeinfo for ombrix::VariablePool",
+      "typeinfo name for ombrix::Pool",
+      "typeinfo name for ombrix::VariablePool",
+      "vtable for ombrix::Pool",
+      "vtable for ombrix::VariablePool",
+  };
+  EXPECT_EQ(library_exports(), expected);
+}
 
 }  // namespace
 }  // namespace qalpik_test

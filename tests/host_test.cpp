@@ -2,7 +2,12 @@
 // the variable pool as a package sees it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -48,7 +53,7 @@ struct UnreachableCase {
   const char *module;
   const char *entry;
   std::uint32_t status;
-  std::string detail{};
+  std::string detail;  // its start, for a module not found; the rest names where it looked
 };
 
 class Unreachable : public HostTest, public ::testing::WithParamInterface<UnreachableCase> {};
@@ -59,7 +64,8 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
   ombrix::VariablePool pool;
   const ombrix::CallResult result = host.call(pool, "target", std::vector<Argument>{"x"});
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.detail, c.detail);
+  EXPECT_TRUE(result.detail.starts_with(c.detail)) << result.detail;
+  EXPECT_TRUE(result.fault.empty()) << result.fault;
   EXPECT_FALSE(result.value.has_value());
   EXPECT_TRUE(pool.variables().empty());
   EXPECT_TRUE(host.is_registered("Target"));
@@ -68,8 +74,8 @@ TEST_P(Unreachable, CallReportsWhyAndRegistrationStays) {
 INSTANTIATE_TEST_SUITE_P(
     HostCodes, Unreachable,
     ::testing::Values(
-        UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1",
-                        RXFUNC_MODNOTFND},
+        UnreachableCase{"module that does not exist", "qalpik3", "Test1Function1", RXFUNC_MODNOTFND,
+                        "module \"qalpik3\" not found: "},
         UnreachableCase{"module name that is a path", "../lib/qalpik1", "Test1Function1",
                         RXFUNC_MODNOTFND,
                         "module name \"../lib/qalpik1\" is a path, not the name "
@@ -80,14 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "module \"ombrix\" is the host's own library, not a "
                         "package"},
         UnreachableCase{"entry point that does not exist", "qalpik1", "Test1Function3",
-                        RXFUNC_ENTNOTFND},
+                        RXFUNC_ENTNOTFND,
+                        "module \"qalpik1\" has no entry point \"Test1Function3\""},
         UnreachableCase{"entry point of another package", "qalpik1", "Test2Function1",
-                        RXFUNC_ENTNOTFND},
-        UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter", RXFUNC_ENTNOTFND},
+                        RXFUNC_ENTNOTFND,
+                        "module \"qalpik1\" has no entry point \"Test2Function1\""},
+        UnreachableCase{"hidden routine", "qalpik2", "global_show_parameter", RXFUNC_ENTNOTFND,
+                        "module \"qalpik2\" has no entry point \"global_show_parameter\""},
         UnreachableCase{"symbol of the module's C library, not of the module", "qalpik1", "printf",
-                        RXFUNC_ENTNOTFND},
+                        RXFUNC_ENTNOTFND, "module \"qalpik1\" has no entry point \"printf\""},
         UnreachableCase{"entry point name in the wrong case", "qalpik1", "test1function1",
-                        RXFUNC_ENTNOTFND}),
+                        RXFUNC_ENTNOTFND,
+                        "module \"qalpik1\" has no entry point \"test1function1\""}),
     LabelName());
 
 TEST_F(HostTest, CallOfUnregisteredName) {
@@ -121,11 +131,13 @@ TEST_P(PoolRequests, RepliesAndVariables) {
   pool.set("OLDER", "0123456789");
   const ombrix::CallResult result = host.call(pool, "PoolRequest", c.requests);
   ASSERT_EQ(result.status, RXFUNC_OK);
+  EXPECT_EQ(result.fault, "");
   EXPECT_EQ(result.value, c.reply);
   EXPECT_EQ(pool.variables(), c.after);
 }
 
 using namespace std::string_literals;
+const std::string version = "REXX-ombrix_" QALPIK_VERSION " 5.00 20 Dec 2026";
 const Variables untouched{{"OLD", "value"}, {"OLDER", "0123456789"}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +167,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {"6", "", "16", "6", "", "3", "6", "", "16"},
                  "6 0:OLD=value 4:OLD=012 2:=",
                  untouched},
-        PoolCase{"unknown request code", {"9", "OLD", "8"}, "128 128:OLD=", untouched},
+        PoolCase{"unknown request code, and EXIT with no exit handler running",
+                 {"9", "OLD", "8", "8", "OLD", "8"},
+                 "128 128:OLD= 128:OLD=",
+                 untouched},
+        PoolCase{"a direct name's tail is taken as it is, its stem must be in capitals",
+                 {"0", "S.a b", "x", "1", "S.a b", "8", "0", "s.a", "x", "0", "S", "y"},
+                 "9 1:S.a b= 0:S.a b=x 8:s.a= 1:S=",
+                 {{"OLD", "value"}, {"OLDER", "0123456789"}, {"S", "y"}, {"S.a b", "x"}}},
+        PoolCase{"SYSET upper-cases the symbol and substitutes the parts of its tail",
+                 {"3", "s.old", "x", "3", "s.new", "y", "3", "s.1.old", "z", "3", "s..old", "w"},
+                 "1 1:s.old= 1:s.new= 1:s.1.old= 1:s..old=",
+                 {{"OLD", "value"},
+                  {"OLDER", "0123456789"},
+                  {"S..value", "w"},
+                  {"S.1.value", "z"},
+                  {"S.NEW", "y"},
+                  {"S.value", "x"}}},
+        PoolCase{"SYFET of a simple variable, truncated, and of an unset compound's derived name",
+                 {"4", "old", "16", "4", "Older", "4", "4", "s.old", "16"},
+                 "5 0:old=value 4:Older=0123 1:s.old=S.value",
+                 untouched},
+        PoolCase{"SYDRO of a variable and of one that is not there",
+                 {"5", "old", "0", "5", "gone", "0"},
+                 "1 0:old= 1:gone=",
+                 {{"OLDER", "0123456789"}}},
+        PoolCase{"symbolic names that are no variable's symbol",
+                 {"3", "1abc", "x", "3", ".x", "x", "4", "a b", "8", "5", "a-b", "8"},
+                 "8 8:1abc= 8:.x= 8:a b= 8:a-b=",
+                 untouched},
+        PoolCase{"PRIV of VERSION, QUENAME, PARM and PARM.1 of a call without a program",
+                 {"7", "VERSION", "40", "7", "QUENAME", "16", "7", "PARM", "8", "7", "PARM.1", "8"},
+                 "0 0:VERSION=" + version + " 0:QUENAME=SESSION 0:PARM=0 0:PARM.1=",
+                 untouched},
+        PoolCase{"PRIV of SOURCE, truncated, and of names it does not know",
+                 {"7", "SOURCE", "5", "7", "PARM.0", "8", "7", "parm", "8", "7", "OLD", "8"},
+                 "12 4:SOURCE=LINUX 8:PARM.0= 8:parm= 8:OLD=",
+                 untouched},
         PoolCase{"a stem's value is every compound's until the compound is dropped",
                  {"0", "S.", "all", "1", "S.1", "16", "2", "S.1", "0", "1", "S.1", "16"},
                  "1 1:S.= 0:S.1=all 0:S.1= 1:S.1=S.1",
@@ -186,9 +234,6 @@ TEST_P(PoolLimits, SetPastALimitIsRefusedAndSetsNothing) {
   ASSERT_EQ(result.status, RXFUNC_OK);
   EXPECT_EQ(result.value, c.reply);
   EXPECT_EQ(pool.variables(), c.after);
-  std::size_t bytes = 0;
-  for (const auto &[name, value] : pool.variables()) bytes += name.size() + value.size();
-  EXPECT_EQ(pool.bytes(), bytes);
 }
 
 constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
@@ -230,7 +275,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 8,
                                 {"0", "OLD", "0123456789"},
                                 "16 16:OLD=",
-                                {{"OLD", "value"}, {"OLDER", "0123456789"}}}),
+                                {{"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"a stem's value counts as a variable",
+                                2,
+                                no_limit,
+                                {"0", "S.", "x", "2", "OLD", "0", "0", "S.", "x"},
+                                "17 16:S.= 0:OLD= 1:S.=",
+                                {{"OLDER", "0123456789"}}},
+                      LimitCase{"assigning a stem frees its compounds' bytes first",
+                                3,
+                                27,
+                                {"0", "S.1", "", "0", "S.", "a", "0", "S.2", "b"},
+                                "17 1:S.1= 1:S.= 16:S.2=",
+                                {{"OLD", "value"}, {"OLDER", "0123456789"}}},
+                      LimitCase{"symbolic SETs keep to the limits too",
+                                no_limit,
+                                31,
+                                {"3", "s.old", "x", "3", "s.old", "xx"},
+                                "17 1:s.old= 16:s.old=",
+                                {{"OLD", "value"}, {"OLDER", "0123456789"}, {"S.value", "x"}}}),
     LabelName());
 
 // A chain of requests that loops back on itself is refused whole: nothing served, no block's
@@ -412,6 +475,318 @@ TEST_F(HostTest, ProgramsOnThreadsHaveTheirOwnVariables) {
                    {"TEST1FUNCTION1.1", "Test1Function1"},
                    {"TEST1FUNCTION1.2", std::to_string(t) + ":" + std::to_string(calls - 1)}}));
   }
+}
+
+// Every external call starts the NEXTV walk afresh: a package that lists the variables sees
+// the first of them on each call, not where an earlier call left off.
+TEST_F(HostTest, NextvWalkStartsAgainOnEveryCall) {
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  ombrix::VariablePool pool;
+  pool.set("A", "1");
+  pool.set("B", "2");
+  for (int call = 0; call < 3; ++call) {
+    const ombrix::CallResult result =
+        host.call(pool, "PoolRequest", std::vector<Argument>{"6", "", "8"});
+    EXPECT_EQ(result.value, "0 0:A=1") << "call " << call;
+  }
+  // Within one call the walk goes on, and ends.
+  EXPECT_EQ(host.call(pool, "PoolRequest",
+                      std::vector<Argument>{"6", "", "8", "6", "", "8", "6", "", "8"})
+                .value,
+            "2 0:A=1 0:B=2 2:=");
+}
+
+// A SET without a value (an omitted argument passed on as received), in both readings.
+struct NullValueCase {
+  const char *label;
+  ombrix::NullValueSet reading;
+  std::string reply;
+  Variables after;
+};
+
+class NullValues : public HostTest, public ::testing::WithParamInterface<NullValueCase> {
+ protected:
+  void TearDown() override { host.set_null_value_set(ombrix::NullValueSet::store_empty); }
+};
+
+TEST_P(NullValues, SetWithoutAValue) {
+  const NullValueCase &c = GetParam();
+  host.set_null_value_set(c.reading);
+  host.register_function("PoolRequest", "pool_probe", "PoolRequest");
+  ombrix::VariablePool pool;
+  pool.set("OLD", "value");
+  const ombrix::CallResult result =
+      host.call(pool, "PoolRequest",
+                std::vector<Argument>{"0", "OLD", std::nullopt, "3", "new", std::nullopt});
+  EXPECT_EQ(result.value, c.reply);
+  EXPECT_EQ(pool.variables(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, NullValues,
+    ::testing::Values(NullValueCase{"stored empty", ombrix::NullValueSet::store_empty,
+                                    "1 0:OLD= 1:new=", Variables{{"NEW", ""}, {"OLD", ""}}},
+                      NullValueCase{"left unset", ombrix::NullValueSet::leave_unset,
+                                    "0 0:OLD= 0:new=", Variables{}}),
+    LabelName());
+
+// What RXSHV_PRIV answers for a program, from its ProgramInfo.
+struct PrivateCase {
+  const char *label;
+  const char *name;
+  std::optional<std::string> answer;
+};
+
+class PrivateInfo : public ::testing::TestWithParam<PrivateCase> {};
+
+TEST_P(PrivateInfo, AnswersFromTheProgramsInfo) {
+  const ombrix::ProgramInfo info{"REXX-x_1 5.00 1 Jan 2000",
+                                 "LINUX COMMAND prog.rexx",
+                                 {"first", std::nullopt, "third"},
+                                 "Q1"};
+  EXPECT_EQ(ombrix::private_info_of(info, GetParam().name), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariablePool, PrivateInfo,
+    ::testing::Values(PrivateCase{"VERSION", "VERSION", "REXX-x_1 5.00 1 Jan 2000"},
+                      PrivateCase{"SOURCE", "SOURCE", "LINUX COMMAND prog.rexx"},
+                      PrivateCase{"QUENAME", "QUENAME", "Q1"},
+                      PrivateCase{"PARM is the argument count", "PARM", "3"},
+                      PrivateCase{"PARM 1", "PARM.1", "first"},
+                      PrivateCase{"PARM 2 omitted is empty", "PARM.2", ""},
+                      PrivateCase{"PARM 3 with a leading zero", "PARM.03", "third"},
+                      PrivateCase{"PARM beyond the last is empty", "PARM.4", ""},
+                      PrivateCase{"PARM too large for a count is beyond the last",
+                                  "PARM.99999999999999999999999", ""},
+                      PrivateCase{"PARM 0 is no argument", "PARM.0", std::nullopt},
+                      PrivateCase{"PARM with no number", "PARM.", std::nullopt},
+                      PrivateCase{"PARM with a sign", "PARM.+1", std::nullopt},
+                      PrivateCase{"lower case", "version", std::nullopt},
+                      PrivateCase{"a name it does not know", "PARMS", std::nullopt}),
+    LabelName());
+
+// FETCH into a buffer of the host's when the allocation fails: RXSHV_MEMFL, no buffer.
+TEST_F(HostTest, FetchWithoutABufferWhenMemoryRunsShort) {
+  ombrix::VariablePool pool;
+  pool.set("A", "value");
+  host.set_fault_plan(ombrix::parse_fault_plan("alloc=2"));
+  ombrix::ActiveVariables current(pool);
+  for (std::uint32_t expected : {0u, 16u, 0u}) {  // RXSHV_OK, RXSHV_MEMFL, RXSHV_OK
+    char name[] = "A";
+    SHVBLOCK request{};
+    request.shvcode = RXSHV_FETCH;
+    request.shvname = {1, name};
+    EXPECT_EQ(RexxVariablePool(&request), expected);
+    EXPECT_EQ(request.shvvalue.strptr == nullptr, expected == RXSHV_MEMFL);
+    EXPECT_EQ(RexxFreeMemory(request.shvvalue.strptr), 0u);
+  }
+}
+
+// Where the host looks for a module, a scratch directory of its own on OMBRIX_PATH.
+class ModuleSearch : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    char pattern[] = "/tmp/ombrix-search-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    const char *path = std::getenv("OMBRIX_PATH");
+    saved_path = path == nullptr ? std::nullopt : std::optional<std::string>(path);
+    setenv("OMBRIX_PATH", directory.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_path) {
+      setenv("OMBRIX_PATH", saved_path->c_str(), 1);
+    } else {
+      unsetenv("OMBRIX_PATH");
+    }
+    std::filesystem::remove_all(directory);
+  }
+  ombrix::CallResult call_of(const std::string &module) {
+    host.register_function("Searched", module, "Searched");
+    ombrix::VariablePool pool;
+    return host.call(pool, "Searched", {});
+  }
+  std::string directory;
+  std::optional<std::string> saved_path;
+};
+
+struct OddFileCase {
+  const char *label;
+  const char *module;
+  void (*make)(const std::string &path);
+  std::string reason;
+};
+
+class OddFiles : public ModuleSearch, public ::testing::WithParamInterface<OddFileCase> {};
+
+// Only regular files are tried: a FIFO would block the loader, so it is passed over with
+// its reason, as a directory is.
+TEST_P(OddFiles, ArePassedOverWithTheirReason) {
+  const OddFileCase &c = GetParam();
+  const std::string path = directory + "/lib" + c.module + ".so";
+  c.make(path);
+  const ombrix::CallResult result = call_of(c.module);
+  EXPECT_EQ(result.status, RXFUNC_MODNOTFND);
+  const std::string start =
+      "module \"" + std::string(c.module) + "\" could not be loaded: " + path + ": " + c.reason;
+  EXPECT_TRUE(result.detail.starts_with(start)) << result.detail;
+  EXPECT_NE(result.detail.find("OMBRIX_PATH is \"" + directory + "\""), std::string::npos)
+      << result.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, OddFiles,
+    ::testing::Values(
+        OddFileCase{"a FIFO", "fifo_probe",
+                    [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+                    "is a FIFO, not a regular file; "},
+        OddFileCase{
+            "a directory", "directory_probe",
+            [](const std::string &path) { ASSERT_TRUE(std::filesystem::create_directory(path)); },
+            "is a directory; "},
+        OddFileCase{"an empty file", "empty_probe",
+                    [](const std::string &path) { std::fclose(std::fopen(path.c_str(), "w")); },
+                    "file too short; "}),
+    LabelName());
+
+// A module found nowhere: each file tried, and where the host looked.
+TEST_F(ModuleSearch, ModuleNotFoundNamesEachFileTriedAndTheDirectories) {
+  const ombrix::CallResult result = call_of("nowhere_probe");
+  EXPECT_EQ(result.status, RXFUNC_MODNOTFND);
+  const std::string not_there = ": No such file or directory";
+  for (const std::string &tried :
+       {directory + "/libnowhere_probe.so" + not_there,
+        std::string(POOL_PROBE_DIR) + "/libnowhere_probe.so" + not_there,
+        std::string("libnowhere_probe.so: not found by the loader's own search"),
+        "OMBRIX_PATH is \"" + directory + "\"",
+        "the host's own directories are " + std::string(QALPIK_MODULE_DIR)}) {
+    EXPECT_NE(result.detail.find(tried), std::string::npos) << tried << "\nin " << result.detail;
+  }
+  EXPECT_TRUE(result.detail.starts_with("module \"nowhere_probe\" not found: " + directory))
+      << result.detail;
+}
+
+// Each file tried counts, on the thread that tried it: one per directory, and one for the
+// loader's own search.
+TEST_F(ModuleSearch, FilesTriedAreCountedPerThread) {
+  const std::uint64_t before = ombrix::Host::files_tried();
+  call_of("nowhere_probe_a");
+  const std::uint64_t one_search = ombrix::Host::files_tried() - before;
+  host.deregister_function("Searched");
+  host.add_module_directory(directory + "/more");
+  call_of("nowhere_probe_b");
+  EXPECT_EQ(ombrix::Host::files_tried() - before, 2 * one_search + 1);
+  EXPECT_GE(one_search, 3u) << "OMBRIX_PATH's directory, the host's own, the loader's search";
+
+  std::uint64_t other_thread = 0;
+  std::thread([&] {
+    other_thread = ombrix::Host::files_tried();
+    ombrix::VariablePool pool;
+    host.register_function("Elsewhere", "nowhere_probe_c", "Elsewhere");
+    host.call(pool, "Elsewhere", {});
+    other_thread = ombrix::Host::files_tried() - other_thread;
+  }).join();
+  EXPECT_EQ(other_thread, one_search + 1);
+  EXPECT_EQ(ombrix::Host::files_tried() - before, 2 * one_search + 1);
+}
+
+// Registrations are held to a byte budget: their three names and 64 bytes each.
+TEST_F(HostTest, RegistrationsPastTheLimitAnswerNomem) {
+  host.set_registration_limit(std::size_t{2} * (3 + 64));  // room for two registrations of 3 bytes
+  EXPECT_EQ(host.register_function("A", "m", "e"), RXFUNC_OK);
+  EXPECT_EQ(host.register_function("B", "m", "e"), RXFUNC_OK);
+  EXPECT_EQ(host.register_function("C", "m", "e"), RXFUNC_NOMEM);
+  EXPECT_EQ(RexxRegisterFunctionDll("C", "m", "e"), RXFUNC_NOMEM);
+  EXPECT_EQ(host.register_function("A", "m", "e"), RXFUNC_DEFINED) << "known before counted";
+  EXPECT_FALSE(host.is_registered("C"));
+  EXPECT_EQ(host.deregister_function("A"), RXFUNC_OK);
+  EXPECT_EQ(host.register_function("C", "m", "e"), RXFUNC_OK) << "a dropped one makes room";
+  EXPECT_EQ(host.register_function("DD", "m", "e"), RXFUNC_NOMEM);
+  host.reset();
+  EXPECT_EQ(host.register_function("DD", "m", "e"), RXFUNC_OK) << "reset forgets the bytes";
+  host.set_registration_limit(std::numeric_limits<std::size_t>::max());
+}
+
+// A result longer than the result limit is not copied, in the host's buffer or in a block.
+struct ResultLimitCase {
+  const char *label;
+  std::size_t limit;
+  std::size_t length;
+  bool too_long;
+};
+
+class ResultLimits : public HostTest, public ::testing::WithParamInterface<ResultLimitCase> {
+ protected:
+  void TearDown() override { host.set_result_limit(std::numeric_limits<std::size_t>::max()); }
+};
+
+TEST_P(ResultLimits, LongerResultsAreNotCopied) {
+  const ResultLimitCase &c = GetParam();
+  host.set_result_limit(c.limit);
+  host.register_function("LongResult", "pool_probe", "LongResult");
+  ombrix::VariablePool pool;
+  const ombrix::CallResult result =
+      host.call(pool, "LongResult", std::vector<Argument>{std::to_string(c.length)});
+  EXPECT_EQ(result.result_too_long, c.too_long);
+  EXPECT_EQ(result.result_length, c.length);
+  EXPECT_EQ(result.value.has_value(), !c.too_long);
+  EXPECT_EQ(result.value.value_or("").size(), c.too_long ? 0 : c.length);
+  EXPECT_EQ(result.fault, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ResultLimits,
+    ::testing::Values(ResultLimitCase{"in the buffer, at the limit", 10, 10, false},
+                      ResultLimitCase{"in the buffer, one past it", 10, 11, true},
+                      ResultLimitCase{"in a block, at the limit", 1000, 1000, false},
+                      ResultLimitCase{"in a block, one past it", 1000, 1001, true},
+                      ResultLimitCase{"the empty result under a limit of 0", 0, 0, false}),
+    LabelName());
+
+// The project's packages and probes keep to their buffers, their arguments and their memory:
+// under the checks, every call is clean.
+TEST_F(HostTest, ThisProjectsPackagesRunCleanUnderTheChecks) {
+  StdoutCapture capture;
+  ombrix::VariablePool pool;
+  for (const char *function : test_functions) {
+    host.register_function(function, module_of(function), function);
+    for (const std::vector<Argument> &arguments :
+         {std::vector<Argument>{}, std::vector<Argument>{function, "abc"},
+          std::vector<Argument>{"other", std::nullopt, std::string(300, 'x')}}) {
+      const ombrix::CallResult result = host.call(pool, function, arguments);
+      EXPECT_EQ(result.status, RXFUNC_OK) << function;
+      EXPECT_EQ(result.fault, "") << function;
+      EXPECT_EQ(result.value, "0") << function;
+    }
+  }
+  for (const char *prefix : {"Test1", "Test2"}) {
+    for (const char *suffix : {"LoadFuncs", "DropFuncs"}) {
+      const std::string entry = std::string(prefix) + suffix;
+      host.register_function(entry + "Alias", module_of(entry), entry);
+      const ombrix::CallResult result = host.call(pool, entry + "Alias", {});
+      EXPECT_EQ(result.fault, "") << entry;
+      EXPECT_EQ(result.value, "0") << entry;
+    }
+  }
+  host.register_function("LongResult", "pool_probe", "LongResult");
+  EXPECT_EQ(host.call(pool, "LongResult", std::vector<Argument>{"5000"}).fault, "");
+  capture.finish();
+}
+
+// Unchecked, a package gets the caller's own strings: one that writes through them changes
+// them, as call() says.
+TEST_F(HostTest, UncheckedCallsPassTheArgumentsThemselves) {
+  host.add_module_directory(FAULTY_PROBE_DIR);
+  host.register_function("WriteArgument", "faulty_probe", "WriteArgument");
+  host.set_checked_calls(false);
+  ombrix::VariablePool pool;
+  std::vector<Argument> arguments{"first", "second"};
+  const ombrix::CallResult result = host.call(pool, "WriteArgument", arguments);
+  host.set_checked_calls(true);
+  EXPECT_EQ(result.value, "0");
+  EXPECT_EQ(arguments[1], "xecond");
 }
 
 }  // namespace

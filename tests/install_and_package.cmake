@@ -15,8 +15,9 @@ run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} -E chdir ${build} cpack -G DEB -B ${WORK_DIR}/deb)
 file(GLOB debs ${WORK_DIR}/deb/*.deb)
 list(LENGTH debs count)
-if(NOT count EQUAL 2)
-  message(FATAL_ERROR "cpack made ${count} packages, not qalpik and libombrix1: ${debs}")
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR
+          "cpack made ${count} packages, not qalpik, libombrix1 and libombrix-dev: ${debs}")
 endif()
 foreach(deb IN LISTS debs)
   execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Depends

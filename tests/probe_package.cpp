@@ -1,7 +1,8 @@
 // A package for tests of the host. PoolRequest sends the variable-pool requests its
 // arguments describe, chained in one RexxVariablePool call, and reports what came back:
-// arguments come in threes (request code, variable name, then the value for a SET or the
-// buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per request.
+// arguments come in threes (request code, variable name, then the value for a SET or SYSET,
+// or the buffer capacity for the others); the result is "RC" then " RET:NAME=VALUE" per
+// request, the value shown for the requests that return one.
 // NoValue returns no value, and Failing reports an incorrect call. Register(NAME, MODULE,
 // ENTRY) registers a function as a package's LoadFuncs would and returns the code.
 // CyclicChain(N, BACK) sends N SETs of CYCLE1 to CYCLEn in one chain whose last block points
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr std::size_t max_requests = 4;
-constexpr std::size_t buffer_capacity = 32;
+constexpr std::size_t buffer_capacity = 40;
 
 struct Request {
   SHVBLOCK block;
@@ -40,7 +41,7 @@ void prepare(Request &request, const RXSTRING *argument) {
               name_length < buffer_capacity ? name_length : buffer_capacity);
   request.block.shvname = {name_length < buffer_capacity ? name_length : buffer_capacity,
                            request.name};
-  if (request.block.shvcode == RXSHV_SET) {
+  if (request.block.shvcode == RXSHV_SET || request.block.shvcode == RXSHV_SYSET) {
     request.block.shvvalue = argument[2];
     request.block.shvvaluelen = argument[2].strlength;
   } else {
@@ -67,12 +68,15 @@ extern "C" __attribute__((visibility("default"))) std::size_t PoolRequest(
   int used = std::snprintf(retstr->strptr, capacity, "%u", rc);
   for (std::size_t i = 0; i < count; ++i) {
     const SHVBLOCK &block = requests[i].block;
-    const bool returns_value = block.shvcode != RXSHV_SET;
+    const bool returns_value = block.shvcode == RXSHV_FETCH || block.shvcode == RXSHV_SYFET ||
+                               block.shvcode == RXSHV_NEXTV || block.shvcode == RXSHV_PRIV;
     used += std::snprintf(retstr->strptr + used, capacity - static_cast<std::size_t>(used),
                           " %u:%.*s=%.*s", block.shvret, static_cast<int>(block.shvname.strlength),
                           block.shvname.strptr,
                           returns_value ? static_cast<int>(block.shvvalue.strlength) : 0,
                           returns_value ? block.shvvalue.strptr : "");
+    // A reply cut at the buffer's end stays within it.
+    if (static_cast<std::size_t>(used) >= capacity) used = static_cast<int>(capacity - 1);
   }
   retstr->strlength = static_cast<std::size_t>(used);
   return 0;
@@ -129,6 +133,7 @@ extern "C" __attribute__((visibility("default"))) std::size_t CyclicChain(
   for (std::size_t i = 0; i < count; ++i) {
     used += std::snprintf(retstr->strptr + used, capacity - static_cast<std::size_t>(used), " %u",
                           requests[i].block.shvret);
+    if (static_cast<std::size_t>(used) >= capacity) used = static_cast<int>(capacity - 1);
   }
   retstr->strlength = static_cast<std::size_t>(used);
   return 0;

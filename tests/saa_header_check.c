@@ -47,3 +47,52 @@ unsigned int use(void);
 unsigned int use(void) {
   return RexxRegisterFunctionDll("Sample", "sample", "Sample") + RexxDeregisterFunction("Sample");
 }
+
+/* A function in the classic SAA form, as a package written for another host declares it:
+ * it must build unchanged, and be a RexxFunctionHandler. */
+static const unsigned char symbolic_codes[] = {RXSHV_SYSET, RXSHV_SYFET, RXSHV_SYDRO, RXSHV_PRIV,
+                                               RXSHV_EXIT};
+static const APIRET api_codes[] = {RXAPI_OK,      RXAPI_NOTREG,   RXAPI_NOCANDROP, RXAPI_LOADERR,
+                                   RXAPI_NOPROC,  RXAPI_BADENTRY, RXAPI_NOEMEM,    RXAPI_BADTYPE,
+                                   RXAPI_NOTINIT, RXAPI_MEMFAIL,  RXFUNC_NOTINIT,  RXFUNC_BADTYPE};
+static const LONG call_types[] = {RXCOMMAND, RXSUBROUTINE, RXFUNCTION};
+
+ULONG APIENTRY ClassicFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ queue, PRXSTRING retstr);
+ULONG APIENTRY ClassicFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ queue,
+                               PRXSTRING retstr) {
+  SHVBLOCK block;
+  PSHVBLOCK request = &block;
+  RXSYSEXIT exits[1];
+  PRXSYSEXIT exit_list = exits;
+  PSZ text = 0;
+  PCH characters = 0;
+  PUCHAR bytes = 0;
+  UCHAR code = symbolic_codes[0];
+  SHORT small = 0;
+  USHORT unsigned_small = 0;
+  ULONG length = 0;
+  (void)queue;
+  exit_list[0].sysexit_name = text;
+  exit_list[0].sysexit_code = RXENDLST + call_types[0];
+  if (name == 0 || argc == 0 || !RXVALIDSTRING(argv[0]) || RXNULLSTRING(argv[0]) ||
+      RXZEROLENSTRING(argv[0])) {
+    return (ULONG)api_codes[1];
+  }
+  length = RXSTRLEN(argv[0]);
+  characters = RXSTRPTR(argv[0]);
+  bytes = (PUCHAR)characters;
+  small = (SHORT)bytes[0];
+  unsigned_small = (USHORT)small;
+  request->shvnext = 0;
+  MAKERXSTRING(request->shvname, "S.I", 3);
+  MAKERXSTRING(request->shvvalue, characters, length);
+  request->shvnamelen = 0;
+  request->shvvaluelen = length;
+  request->shvcode = code;
+  if (RexxVariablePool(request) != RXSHV_OK) return (ULONG)unsigned_small;
+  RXSTRPTR(*retstr)[0] = '0';
+  retstr->strlength = 1;
+  return 0;
+}
+
+RexxFunctionHandler *const classic_handlers[] = {ClassicFunction};

@@ -48,11 +48,49 @@
 extern "C" {
 #endif
 
+/* The classic SAA names that packages written for other hosts use. A count is size_t wide
+ * as in every structure here, so that a function declared in the classic form
+ *   ULONG APIENTRY Fn(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ queue, PRXSTRING retstr)
+ * has the very type of RexxFunctionHandler below: ULONG is 64 bits on LP64, 32 on a 32-bit
+ * build. On Windows, <windows.h> owns ULONG, LONG, SHORT, USHORT, UCHAR, PSZ, PCH, PUCHAR
+ * and APIENTRY with its own widths; a package for Windows includes it for them. */
+#if !defined(_WIN32)
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+typedef size_t ULONG;
+typedef long LONG;
+typedef short SHORT;
+typedef unsigned short USHORT;
+typedef unsigned char UCHAR;
+typedef char *PSZ;
+typedef char *PCH;
+typedef unsigned char *PUCHAR;
+typedef ULONG APIRET;
+#else
+typedef unsigned long APIRET;
+#endif
+typedef const char *PCSZ;
+
 typedef struct RXSTRING {
   size_t strlength;
   char *strptr;
 } RXSTRING;
 typedef RXSTRING *PRXSTRING;
+
+/* Setting and testing an RXSTRING: a null string has no pointer; a zero-length one has a
+ * pointer and no characters; a valid one has both. */
+#if defined(__cplusplus)
+#define MAKERXSTRING(r, p, l) \
+  ((r).strptr = const_cast<char *>(static_cast<const char *>(p)), (r).strlength = (l))
+#else
+#define MAKERXSTRING(r, p, l) ((r).strptr = (char *)(p), (r).strlength = (size_t)(l))
+#endif
+#define RXNULLSTRING(r) ((r).strptr == 0)
+#define RXZEROLENSTRING(r) ((r).strptr != 0 && (r).strlength == 0)
+#define RXVALIDSTRING(r) ((r).strptr != 0 && (r).strlength != 0)
+#define RXSTRLEN(r) (RXNULLSTRING(r) ? (size_t)0 : (r).strlength)
+#define RXSTRPTR(r) ((r).strptr)
 
 typedef struct SHVBLOCK {
   struct SHVBLOCK *shvnext;
@@ -65,11 +103,20 @@ typedef struct SHVBLOCK {
 } SHVBLOCK;
 typedef SHVBLOCK *PSHVBLOCK;
 
-/* Variable pool request codes. */
+/* Variable pool request codes. SET, FETCH and DROPV name a variable directly: a stem in
+ * capitals and any tail, taken as it is. SYSET, SYFET and SYDRO name it by a symbol, in any
+ * case, whose tail is substituted as in a program. NEXTV lists the variables one at a
+ * time; PRIV fetches the host's own information (VERSION, SOURCE, PARM, PARM.n, QUENAME);
+ * EXIT sets the value an exit handler returns. */
 #define RXSHV_SET 0
 #define RXSHV_FETCH 1
 #define RXSHV_DROPV 2
+#define RXSHV_SYSET 3
+#define RXSHV_SYFET 4
+#define RXSHV_SYDRO 5
 #define RXSHV_NEXTV 6
+#define RXSHV_PRIV 7
+#define RXSHV_EXIT 8
 
 /* Variable pool result flags, OR-ed together over a request chain. */
 #define RXSHV_OK 0
@@ -88,6 +135,34 @@ typedef SHVBLOCK *PSHVBLOCK;
 #define RXFUNC_NOTREG 30
 #define RXFUNC_MODNOTFND 40
 #define RXFUNC_ENTNOTFND 50
+#define RXFUNC_NOTINIT 60
+#define RXFUNC_BADTYPE 70
+
+/* The general codes of the host services: registration of handlers and the like. */
+#define RXAPI_OK 0
+#define RXAPI_NOTREG 30
+#define RXAPI_NOCANDROP 40
+#define RXAPI_LOADERR 50
+#define RXAPI_NOPROC 127
+#define RXAPI_BADENTRY 1001
+#define RXAPI_NOEMEM 1002
+#define RXAPI_BADTYPE 1003
+#define RXAPI_NOTINIT 1004
+#define RXAPI_MEMFAIL 1002
+
+/* How a program or routine was invoked: as a command, a subroutine (CALL) or a function. */
+#define RXCOMMAND 0
+#define RXSUBROUTINE 1
+#define RXFUNCTION 2
+
+/* An exit handler's registration for a program: its name and the exit it handles, a list
+ * ended by the code RXENDLST. */
+typedef struct RXSYSEXIT {
+  char *sysexit_name;
+  long sysexit_code;
+} RXSYSEXIT;
+typedef RXSYSEXIT *PRXSYSEXIT;
+#define RXENDLST 0
 
 /* Size of the result buffer a host hands to every external function call. */
 #define RXAUTOBUFLEN 256
@@ -116,6 +191,9 @@ OMBRIX_HOST_SERVICE unsigned int RexxFreeMemory(void *memory) OMBRIX_NOTHROW;
 /* Layout checks, which a compiler refuses as an array of negative size. */
 typedef char ombrix_check_code_width[sizeof(unsigned int) == 4 ? 1 : -1];
 typedef char ombrix_check_count_width[sizeof(size_t) == sizeof(void *) ? 1 : -1];
+#if !defined(_WIN32)
+typedef char ombrix_check_classic_count[sizeof(ULONG) == sizeof(size_t) ? 1 : -1];
+#endif
 typedef char ombrix_check_rxstring[sizeof(RXSTRING) == 2 * sizeof(void *) &&
                                            offsetof(RXSTRING, strptr) == sizeof(void *)
                                        ? 1
