@@ -70,7 +70,7 @@ RunResult Interpreter::run(std::string_view source) {
     write_error_message(error, options_.program_name);
     return {std::nullopt, error.code()};
   }
-  line_width_ = digits_of(std::max<std::size_t>(1, program_->main.line_starts.size()));
+  line_width_ = digits_of(std::max<std::size_t>(1, source_lines()));
 
   // Recursion may use the stack down to a margin above its end, which the report of Error 11
   // and the unwinding after it need.
@@ -580,7 +580,10 @@ ArithmeticContext Interpreter::arithmetic() {
     context.data = this;
     context.lost_digits = [](void *data, const Number &operand) {
       auto &self = *static_cast<Interpreter *>(data);
-      self.raise(Condition::lostdigits, format(operand, self.current_->numeric));
+      // The operand as written, with all its digits.
+      NumericSettings all = self.current_->numeric;
+      all.digits = std::max(all.digits, static_cast<int>(operand.digit_count()));
+      self.raise(Condition::lostdigits, format(operand, all));
     };
   }
   return context;

@@ -361,7 +361,7 @@ class Parser {
     } else if (what.kind == TokenKind::symbol && what.keyword == Keyword::FORM) {
       kind = ClauseKind::numeric_form;
     } else {
-      fail_at(what, 25, 15, {"DIGITS, FORM or FUZZ", shown(what)});
+      fail_at(what, 25, 15, {"DIGITS, FORM, or FUZZ", shown(what)});
     }
     const std::uint32_t index = emit(kind, keyword);
     next();
@@ -372,7 +372,7 @@ class Parser {
         if (at_keyword(Keyword::VALUE)) next();
         clause(index).expr = expression({});
       } else if (!at_clause_end()) {
-        fail_at(peek(), 25, 11, {"ENGINEERING, SCIENTIFIC or VALUE", shown(peek())});
+        fail_at(peek(), 25, 11, {"ENGINEERING, SCIENTIFIC, or VALUE", shown(peek())});
       }
     } else if (!at_clause_end()) {
       clause(index).expr = expression({});
@@ -432,9 +432,9 @@ class Parser {
     const bool on = next().keyword == Keyword::ON;
     const Token &what = peek();
     const int subcode = callable ? (on ? 1 : 2) : (on ? 3 : 4);
-    const std::string keywords = callable ? "ERROR, FAILURE, HALT or NOTREADY"
+    const std::string keywords = callable ? "ERROR, FAILURE, HALT, or NOTREADY"
                                           : "ERROR, FAILURE, HALT, LOSTDIGITS, NOTREADY, "
-                                            "NOVALUE or SYNTAX";
+                                            "NOVALUE, or SYNTAX";
     const std::optional<Condition> condition = condition_named(what, callable);
     if (!condition) fail_at(what, 25, subcode, {keywords, shown(what)});
     next();
@@ -538,7 +538,7 @@ class Parser {
       }
       if (!at_keyword(Keyword::STREAM) && !at_keyword(Keyword::STEM)) {
         const std::string keywords =
-            for_output ? "APPEND, NORMAL, REPLACE, STEM or STREAM" : "NORMAL, STEM or STREAM";
+            for_output ? "APPEND, NORMAL, REPLACE, STEM, or STREAM" : "NORMAL, STEM, or STREAM";
         fail_at(peek(), 25, subcode, {keywords, shown(peek())});
       }
       (void)keyword;
@@ -566,10 +566,10 @@ class Parser {
         error = true;
         resource(address.error, true, 14, "ERROR");
       } else {
-        fail_at(peek(), 25, 5, {"ERROR, INPUT or OUTPUT", shown(peek())});
+        fail_at(peek(), 25, 5, {"ERROR, INPUT, or OUTPUT", shown(peek())});
       }
     }
-    if (!input && !output && !error) fail_at(peek(), 25, 5, {"ERROR, INPUT or OUTPUT", shown(peek())});
+    if (!input && !output && !error) fail_at(peek(), 25, 5, {"ERROR, INPUT, or OUTPUT", shown(peek())});
   }
 
   // ---- PARSE ------------------------------------------------------------------------
@@ -587,7 +587,7 @@ class Parser {
       }
       const Token &what = peek();
       const int subcode = parse.upper ? 13 : 12;
-      const std::string keywords = "ARG, LINEIN, PULL, SOURCE, VALUE, VAR or VERSION";
+      const std::string keywords = "ARG, LINEIN, PULL, SOURCE, VALUE, VAR, or VERSION";
       if (what.kind != TokenKind::symbol) fail_at(what, 25, subcode, {keywords, shown(what)});
       switch (what.keyword) {
         case Keyword::ARG:
