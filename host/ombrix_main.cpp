@@ -48,10 +48,13 @@ constexpr const char *usage_tail =
     "      and in its library directory, then by the loader.\n"
     "  OMBRIX_FAULTS=FAULT[,FAULT]...\n"
     "      The host misbehaves on purpose, to check a checker. Each FAULT is one of\n"
-    "        set=NAME:CODE         every SET of the variable NAME answers CODE (0 to 255)\n"
-    "        nth-set=K:CODE        the K-th SET (K from 1) answers CODE (0 to 255)\n"
+    "        REQUEST=NAME:CODE     every such request for the variable NAME answers CODE\n"
+    "        nth-REQUEST=K:CODE    the K-th such request (K from 1) answers CODE\n"
+    "          REQUEST: set fetch drop syset syfetch sydrop priv, and nth-next;\n"
+    "          CODE 0 to 255\n"
     "        register=NAME:CODE    registering NAME answers CODE (0 to 4294967295)\n"
     "        deregister=NAME:CODE  dropping NAME answers CODE (0 to 4294967295)\n"
+    "        alloc=K               the K-th RexxAllocateMemory returns null\n"
     "      A failed request does nothing; CODE 0 lets it through.\n"
     "  OMBRIX_VARIANTS=VARIANT[,VARIANT]...\n"
     "      The host takes the other reading where sound SAA hosts differ:\n"
@@ -63,7 +66,7 @@ constexpr const char *usage_tail =
     "Exit status: the program's EXIT value (modulo 256), 0 when it ends without one, the\n"
     "REXX error number when it stops on an error, 1 when standard output cannot be\n"
     "written or the EXIT value is no whole number, 2 for a bad command line or\n"
-    "environment.\n";
+    "environment, 70 when a package wrote where it must not.\n";
 
 // The help text: the options of the limits come from their table, with their defaults.
 std::string usage() {
@@ -112,30 +115,6 @@ struct UsageError {
   std::string message;
 };
 
-// OMBRIX_VARIANTS makes the host take the other reading where sound SAA hosts differ, so that
-// a checker can be run against each: a comma-separated list of null-value=empty|unset and
-// missing-routine=at-call|at-registration.
-void choose_variants(ombrix::Host &host, const char *variants) {
-  std::string_view rest = variants == nullptr ? "" : variants;
-  while (!rest.empty()) {
-    const std::string_view variant = rest.substr(0, rest.find(','));
-    rest.remove_prefix(std::min(rest.size(), variant.size() + 1));
-    if (variant == "null-value=empty") {
-      host.set_null_value_set(ombrix::NullValueSet::store_empty);
-    } else if (variant == "null-value=unset") {
-      host.set_null_value_set(ombrix::NullValueSet::leave_unset);
-    } else if (variant == "missing-routine=at-call") {
-      host.set_registration_check(ombrix::RegistrationCheck::at_first_call);
-    } else if (variant == "missing-routine=at-registration") {
-      host.set_registration_check(ombrix::RegistrationCheck::at_registration);
-    } else {
-      throw UsageError{"OMBRIX_VARIANTS: unknown variant \"" + std::string(variant) +
-                       "\"; known are null-value=empty|unset and "
-                       "missing-routine=at-call|at-registration"};
-    }
-  }
-}
-
 std::uint64_t option_value(std::string_view option, const char *text) {
   constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
   const std::string range = "a whole number from 0 to " + std::to_string(largest);
@@ -144,98 +123,19 @@ std::uint64_t option_value(std::string_view option, const char *text) {
   throw UsageError{std::string(option) + " needs " + range + "; found \"" + text + "\""};
 }
 
-// OMBRIX_FAULTS makes the host misbehave on purpose, for checking a checker: a comma-
-// separated list of set=NAME:CODE, nth-set=K:CODE, register=NAME:CODE, deregister=NAME:CODE.
-enum class FaultKind { set, nth_set, registration, deregistration };
-
-struct FaultSyntax {
-  std::string_view kind;
-  FaultKind form;
-  std::uint64_t largest_code;
-};
-
-constexpr FaultSyntax fault_kinds[] = {
-    {"set", FaultKind::set, 255},
-    {"nth-set", FaultKind::nth_set, 255},
-    {"register", FaultKind::registration, std::numeric_limits<std::uint32_t>::max()},
-    {"deregister", FaultKind::deregistration, std::numeric_limits<std::uint32_t>::max()},
-};
-
-struct Fault {
-  FaultKind form;
-  std::string target;
-  unsigned nth;
-  std::uint64_t code;
-};
-
-Fault parsed_fault(std::string_view entry) {
-  const auto refuse = [entry](const std::string &why) {
-    return UsageError{"OMBRIX_FAULTS entry \"" + std::string(entry) + "\": " + why};
-  };
-  if (entry.empty()) {
-    throw UsageError{"OMBRIX_FAULTS has an empty entry; entries are separated by single commas"};
+// OMBRIX_FAULTS and OMBRIX_VARIANTS, read as the library reads a fault plan and variants.
+void configure_from_environment(ombrix::Host &host) {
+  const char *faults = std::getenv("OMBRIX_FAULTS");
+  try {
+    host.set_fault_plan(ombrix::parse_fault_plan(faults != nullptr ? faults : ""));
+  } catch (const std::invalid_argument &error) {
+    throw UsageError{std::string("OMBRIX_FAULTS ") + error.what()};
   }
-  const auto equals = entry.find('=');
-  const auto colon = entry.rfind(':');
-  if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
-    throw refuse("not KIND=TARGET:CODE");
-  }
-  const std::string_view kind = entry.substr(0, equals);
-  const std::string_view target = entry.substr(equals + 1, colon - equals - 1);
-  const std::string_view code = entry.substr(colon + 1);
-  const auto *syntax = std::find_if(std::begin(fault_kinds), std::end(fault_kinds),
-                                    [kind](const FaultSyntax &row) { return row.kind == kind; });
-  if (syntax == std::end(fault_kinds)) {
-    throw refuse("unknown kind \"" + std::string(kind) +
-                 "\"; the kinds are set, nth-set, register and deregister");
-  }
-  Fault fault{syntax->form, std::string(target), 0, 0};
-  if (target.empty()) throw refuse("the target is empty");
-  // A SET names its variable as the pool sees it; any other name would never fail.
-  if (syntax->form == FaultKind::set && !ombrix::is_valid_variable_name(target)) {
-    throw refuse("NAME must be a variable name in capitals, as the variable pool sees it");
-  }
-  if (syntax->form == FaultKind::nth_set) {
-    const auto nth = whole_number(target, 1, std::numeric_limits<unsigned>::max());
-    if (!nth) {
-      throw refuse("K must be a whole number from 1 to " +
-                   std::to_string(std::numeric_limits<unsigned>::max()));
-    }
-    fault.nth = static_cast<unsigned>(*nth);
-  }
-  const auto value = whole_number(code, 0, syntax->largest_code);
-  if (!value) {
-    throw refuse("CODE must be a whole number from 0 to " + std::to_string(syntax->largest_code));
-  }
-  fault.code = *value;
-  return fault;
-}
-
-void inject_faults(ombrix::Host &host, const char *faults) {
-  if (faults == nullptr || *faults == '\0') return;
-  std::vector<Fault> plan;
-  std::string_view rest = faults;
-  for (;;) {
-    const auto comma = rest.find(',');
-    plan.push_back(parsed_fault(rest.substr(0, comma)));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  for (const Fault &fault : plan) {
-    switch (fault.form) {
-      case FaultKind::set:
-        host.fail_sets_of(fault.target, static_cast<unsigned char>(fault.code));
-        break;
-      case FaultKind::nth_set:
-        host.fail_nth_set(fault.nth, static_cast<unsigned char>(fault.code));
-        break;
-      case FaultKind::registration:
-        host.answer_registration(fault.target, static_cast<std::uint32_t>(fault.code));
-        break;
-      case FaultKind::deregistration:
-        host.answer_deregistration(fault.target, static_cast<std::uint32_t>(fault.code));
-        break;
-    }
+  const char *variants = std::getenv("OMBRIX_VARIANTS");
+  try {
+    host.set_variants(ombrix::parse_variants(variants != nullptr ? variants : ""));
+  } catch (const std::invalid_argument &error) {
+    throw UsageError{std::string("OMBRIX_VARIANTS: ") + error.what()};
   }
 }
 
@@ -345,8 +245,7 @@ int main(int argc, char **argv) {
   try {
     first = parse_options(argc, argv, host, run);
     if (first == 0) return output_written() ? 0 : output_failure;
-    inject_faults(host, std::getenv("OMBRIX_FAULTS"));
-    choose_variants(host, std::getenv("OMBRIX_VARIANTS"));
+    configure_from_environment(host);
   } catch (const UsageError &error) {
     // The bare usage text needs no prefix; every other message names ombrix.
     if (error.message != usage()) std::fputs("ombrix: ", stderr);

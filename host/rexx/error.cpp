@@ -299,14 +299,15 @@ std::string RexxError::message() const {
 }
 
 std::string RexxError::description() const {
-  return subcode_ == 0 ? std::string(error_text(code_, 0)) : message();
+  return subcode_ == 0 ? expand_message(error_text(code_, 0), inserts_) : message();
 }
 
 void write_error_message(const RexxError &error, const std::string &program) {
   std::string message = "Error " + std::to_string(error.code()) + " running \"" + program + "\"";
   if (error.line > 0) message += ", line " + std::to_string(error.line);
   message += ": ";
-  message += error_text(error.code(), 0);
+  // A code without subcodes may have inserts of its own (52).
+  message += error.subcode() == 0 ? error.description() : std::string(error_text(error.code(), 0));
   message += '\n';
   if (error.subcode() != 0) message += "Error " + error.number() + ": " + error.message() + "\n";
   std::fflush(stdout);

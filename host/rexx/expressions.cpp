@@ -568,18 +568,21 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     if (views[i]) arguments[i] = std::move(owned[i]);
   }
   in_external_call_ = true;
+  const std::uint64_t files_before = Host::files_tried();
   CallResult result = host_.call(*this, site.name, arguments);
   in_external_call_ = false;
-  switch (result.status) {
-    case RXFUNC_OK:
-      break;
-    default: {
-      RexxError error(43, 1, {site.name});
-      error.detail = result.detail;
-      throw error;
-    }
+  // Every file the module search tried is work.
+  charge((Host::files_tried() - files_before) * 4096);
+  if (!result.fault.empty()) throw PackageFault{std::move(result.fault)};
+  if (result.status != RXFUNC_OK) {
+    RexxError error(43, 1, {site.name});
+    error.detail = result.detail;
+    throw error;
   }
   if (result.return_code != 0) throw RexxError(40, 1, {site.name});
+  if (result.result_too_long) {
+    throw RexxError(52, 0, {site.name, std::to_string(options_.limits.string_length)});
+  }
   if (result.value) {
     check_length(result.value->size());
     charge(result.value->size());

@@ -47,6 +47,9 @@ Interpreter::Interpreter(Host &host, RunOptions options)
   StreamPolicy policy;
   policy.named_files = options_.commands;
   streams_ = std::make_unique<Streams>(policy);
+  // What the host holds for a program is bounded by its limits too.
+  host_.set_result_limit(options_.limits.string_length);
+  host_.set_registration_limit(options_.limits.variable_bytes);
 }
 
 Interpreter::~Interpreter() = default;
@@ -103,6 +106,10 @@ RunResult Interpreter::run(std::string_view source) {
     return {std::move(end.value), 0};
   } catch (Reported &reported) {
     return {std::nullopt, reported.code};
+  } catch (PackageFault &fault) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ombrix: %s\n", fault.what.c_str());
+    return {std::nullopt, package_fault_exit_code};
   }
 }
 
@@ -743,22 +750,8 @@ void Interpreter::restart_walk() {
 }
 
 std::optional<std::string> Interpreter::private_info(std::string_view name) {
-  const Activation &activation = *current_;
-  if (name == "VERSION") return language_version();
-  if (name == "SOURCE") return source_string();
-  if (name == "QUENAME") return std::string("SESSION");
-  if (name == "PARM") return std::to_string(activation.arguments.size());
-  if (name.starts_with("PARM.")) {
-    std::size_t n = 0;
-    const auto digits = name.substr(5);
-    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (failure != std::errc() || end != digits.data() + digits.size() || n == 0) {
-      return std::nullopt;
-    }
-    if (n > activation.arguments.size() || !activation.arguments[n - 1]) return std::string();
-    return *activation.arguments[n - 1];
-  }
-  return std::nullopt;
+  return private_info_of({language_version(), source_string(), current_->arguments, "SESSION"},
+                         name);
 }
 
 }  // namespace ombrix::rexx

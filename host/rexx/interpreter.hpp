@@ -141,6 +141,10 @@ class Interpreter : public Context, public ombrix::Pool {
   struct Reported {
     int code;
   };
+  // A package did what it must not during a call: the program ends with the host's report.
+  struct PackageFault {
+    std::string what;
+  };
 
   // ---- clauses (interpreter.cpp) ----
   Completion run_chunk(const Chunk &chunk, std::uint32_t start, Activation &activation);
@@ -276,7 +280,6 @@ class Interpreter : public Context, public ombrix::Pool {
   const ConditionInfo *pending_information_ = nullptr;
   // The reserved symbols' values (.RC, .RESULT, .SIGL, .MN, .RS).
   std::unordered_map<std::string, std::string> reserved_;
-  std::unordered_map<std::string, std::uint64_t> registrations_;
 };
 
 }  // namespace ombrix::rexx

@@ -258,28 +258,16 @@ std::string Interpreter::source_line(std::size_t n) const {
 
 std::uint32_t Interpreter::register_function(std::string_view name, std::string_view module,
                                              std::string_view entry) {
-  // A registration is held against the variable bytes while it lasts.
-  const std::uint64_t bytes = name.size() + module.size() + entry.size() + entry_overhead;
-  if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
-  charge(bytes + 1024);
+  const std::uint64_t files_before = Host::files_tried();
+  charge(name.size() + module.size() + entry.size() + 1024);
   const std::uint32_t code = host_.register_function(name, module, entry);
-  if (code == RXFUNC_OK) {
-    registrations_[upper_cased(name)] = bytes;
-    variables_.hold(static_cast<std::int64_t>(bytes));
-  }
+  charge((Host::files_tried() - files_before) * 4096);
   return code;
 }
 
 std::uint32_t Interpreter::deregister_function(std::string_view name) {
   charge(name.size() + 64);
-  const std::uint32_t code = host_.deregister_function(name);
-  if (auto held = registrations_.find(upper_cased(name)); held != registrations_.end()) {
-    if (code == RXFUNC_OK) {
-      variables_.hold(-static_cast<std::int64_t>(held->second));
-      registrations_.erase(held);
-    }
-  }
-  return code;
+  return host_.deregister_function(name);
 }
 
 std::string language_version() {
