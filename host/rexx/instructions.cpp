@@ -191,6 +191,7 @@ void Interpreter::procedure(const Clause &clause, Activation &activation) {
     }
     if (!fits) limit_passed(Limit::variable_bytes, options_.limits);
   };
+  if (clause.details == nullptr) return;  // no EXPOSE
   for (const NameItem &item : clause.details->names) {
     const Symbol &symbol = *item.symbol;
     const std::string name =
