@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "f: interpret 'return 7'\n",
                     "7\nyes\n"},
         ProgramCase{"a syntax error in interpreted text is trapped as SYNTAX",
-                    "signal on syntax\ninterpret 'say ('\nexit\n"
+                    "signal on syntax\ninterpret 'say (1'\nexit\n"
                     "syntax: say rc condition('D')\n",
                     "36 Unmatched \"(\" in expression\n"}),
     LabelName());
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "say a '|' b '|' c '|' d '|'\n",
                     "QUEUED | FROM INPUT | second line |  |\n", "", "from input\nsecond line\n"},
         ProgramCase{"PARSE LINEIN reads the default input stream",
-                    "parse linein x\nsay '['x']'\n", "[a line]\n", "", "a line\n"}),
+                    "parse linein x\nsay '[' || x || ']'\n", "[a line]\n", "", "a line\n"}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,10 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"arithmetic on decimals and results that need exponential notation",
                     "say 1.5 + 1 999999999 + 1 2 ** 3 2 ** -1 1.20 * 3 7 % 2.5 -'1.50'\n",
                     "2.5 1.00000000E+9 8 0.5 3.60 0.50\n"},
+        // At nine digits 1.00000000E+9 + 1 is itself, and no more than 999999999: the
+        // difference is rounded from the larger operand's first digit.
         ProgramCase{"a controlled loop past nine digits and over decimals",
-                    "do i = 999999998 to 999999999; say i; end; say i\n"
+                    "do i = 999999998 to 999999999 for 4; say i; end; say i\n"
                     "do x = 0.5 to 2 by 0.5; say x; end\n",
-                    "999999998\n999999999\n1.00000000E+9\n0.5\n1.0\n1.5\n2.0\n"},
+                    "999999998\n999999999\n1.00000000E+9\n1.00000000E+9\n1.00000000E+9\n0.5\n1.0\n"
+                    "1.5\n2.0\n"},
         ProgramCase{"SYMBOL tells variables, literals and bad symbols apart, after substitution",
                     "a = 1; s.3 = 'x'; i = 3\n"
                     "say symbol('a') symbol('B') symbol('s.i') symbol('s.4') symbol('s.')"
@@ -293,9 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                   error("18.1", 2, "THEN expected",
                         "IF keyword on line 1 requires matching THEN clause; found \"say\""),
                   18},
+        // "1 say 'x'" is an expression, the concatenation of 1 and 'x'.
         ErrorCase{"WHEN without THEN", "select\nwhen 1 say 'x'\nend\n",
-                  error("18.2", 2, "THEN expected",
-                        "WHEN keyword on line 2 requires matching THEN clause; found \"say\""),
+                  error("18.2", 3, "THEN expected",
+                        "WHEN keyword on line 2 requires matching THEN clause; found \"end\""),
                   18},
         ErrorCase{"SELECT that starts with no WHEN", "select\nsay 1\nend\n",
                   error("7.1", 2, "WHEN or OTHERWISE expected",
@@ -334,10 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                   31},
         ErrorCase{"a symbol longer than 250 characters", std::string(251, 'a') + " = 1\n",
                   error("30.1", 1, "Name or string too long", "Name exceeds 250 characters"), 30},
+        // END is the clause that passes the limit: DO and END take turns.
         ErrorCase{"a loop that never ends is stopped", "do i = 1 by 0\nend\n",
-                  error("5.1", 1, "System resources exhausted",
-                        "System resources exhausted: more than 1000 clauses executed "
-                        "(--max-clauses)"),
+                  error("5.1", 2, "System resources exhausted",
+                        "System resources exhausted: more than 1000 clauses (--max-clauses)"),
                   5},
         ErrorCase{"parentheses nested too deep",
                   "say " + std::string(300, '(') + "1" + std::string(300, ')') + "\n",
@@ -353,8 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                   error("11", 1, "Control stack full"), 11},
         ErrorCase{"two minus signs, a line comment to some interpreters", "say 1\nsay --5\n",
                   error("49.1", 2, "Interpretation Error",
-                        "Interpretation Error: \"--\" is a line comment to some interpreters and "
-                        "two prefix operators to others; write \"- -\""),
+                        "Interpretation Error: \"--\" has two meanings; write \"- -\" or \"/* */\""),
                   49},
         ErrorCase{"a continuation comma on the last line", "say 'a',\n",
                   error("37.1", 1, "Unexpected \",\" or \")\"", "Unexpected \",\""), 37},

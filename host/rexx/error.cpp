@@ -49,6 +49,8 @@ constexpr ErrorText error_texts[] = {
     {10, 4, "END corresponding to SELECT on line <linenumber> must not have a symbol following; found \"<token>\""},
     {10, 5, "END must not immediately follow THEN"},
     {10, 6, "END must not immediately follow ELSE"},
+    // The standard numbers this error but gives it no text; this is the book's.
+    {11, 0, "Control stack full"},
     {13, 0, "Invalid character in program"},
     {13, 1, "Invalid character in program \"<char>\" ('<hex-encoding>'X)"},
     {14, 0, "Incomplete DO/SELECT/IF"},

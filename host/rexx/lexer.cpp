@@ -309,8 +309,7 @@ class Lexer {
     const auto negator = [](char c) { return c == '^' ? '\\' : c; };
     if (peek() == '-' && peek(1) == '-') {
       fail(49, 1,
-           {"\"--\" is a line comment to some interpreters and two prefix operators to others; "
-            "write \"- -\""},
+           {"\"--\" has two meanings; write \"- -\" or \"/* */\""},
            line_);
     }
     std::string joined(1, negator(peek()));

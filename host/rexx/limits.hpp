@@ -38,7 +38,8 @@ struct LimitRow {
   std::uint64_t Limits::*field;
   // For --help: what N bounds, as "stop after N clauses".
   std::string_view help;
-  // For the error: what was passed, as "more than N clauses executed"; N is the limit.
+  // For the error: what was passed, as "more than N clauses"; N is the limit. With the
+  // option after it, it fits the 50 characters of a message's insert.
   std::string_view passed;
 };
 

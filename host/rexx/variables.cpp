@@ -34,17 +34,8 @@ void Variables::push_scope() {
 
 void Variables::pop_scope() {
   Scope &own = scope();
-  for (auto &[name, variable] : own.simple) {
-    if (variable.has_value) {
-      bytes_ -= variable.value.size();
-      --count_;
-    }
-    uncount_entry(name.size());
-  }
-  for (auto &[name, stem] : own.stems) {
-    drop_stem(stem, name);
-    uncount_entry(name.size());
-  }
+  // The caller's variables it exposed stay as they are: let them go first, so that dropping
+  // the scope's own stems below reaches none of them.
   for (auto &[name, variable] : own.exposed) {
     --variable->pins;
     uncount_entry(name.size());
@@ -55,6 +46,18 @@ void Variables::pop_scope() {
   }
   for (auto &[name, variable] : own.exposed_compounds) {
     --variable->pins;
+    uncount_entry(name.size());
+  }
+  own.exposed_compounds.clear();
+  for (auto &[name, variable] : own.simple) {
+    if (variable.has_value) {
+      bytes_ -= variable.value.size();
+      --count_;
+    }
+    uncount_entry(name.size());
+  }
+  for (auto &[name, stem] : own.stems) {
+    drop_stem(stem, name);
     uncount_entry(name.size());
   }
   scopes_.pop_back();

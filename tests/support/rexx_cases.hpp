@@ -21,6 +21,7 @@ struct ProgramCase {
 };
 
 class Construct : public ::testing::TestWithParam<ProgramCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Construct);
 
 TEST_P(Construct, PrintsWhatStandardRexxPrints) {
   const CommandRun run = run_ombrix(GetParam().program, GetParam().args, "", GetParam().input);
@@ -55,6 +56,7 @@ inline std::string message_lines(const std::string &err) {
 }
 
 class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ErrorReport);
 
 TEST_P(ErrorReport, StopsWithTheStandardMessage) {
   const CommandRun run = run_ombrix(GetParam().program, "", GetParam().options);
@@ -73,6 +75,7 @@ struct TraceCase {
 };
 
 class Traced : public ::testing::TestWithParam<TraceCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Traced);
 
 TEST_P(Traced, WritesTheStandardTrace) {
   const CommandRun run = run_ombrix(GetParam().program);
