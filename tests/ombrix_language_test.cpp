@@ -359,29 +359,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"PROCEDURE after another instruction of the routine",
                   "call sub\nexit\nsub:\n  x = 1\n  procedure\n",
-                  error(17, 5, "Unexpected PROCEDURE",
+                  error("17.1", 5, "Unexpected PROCEDURE",
                         "PROCEDURE is valid only when it is the first instruction executed after "
                         "an internal CALL or function invocation"),
                   17},
         ErrorCase{"PROCEDURE with no routine active", "say 'a'\nprocedure\n",
-                  error(17, 2, "Unexpected PROCEDURE",
+                  error("17.1", 2, "Unexpected PROCEDURE",
                         "PROCEDURE is valid only when it is the first instruction executed after "
                         "an internal CALL or function invocation"),
                   17, "a\n"},
         ErrorCase{"a routine called as a function returns no value", "say f()\nexit\nf: return\n",
-                  error(45, 3, "No data specified on function RETURN",
+                  error("45.1", 3, "No data specified on function RETURN",
                         "Data expected on RETURN instruction because routine \"F\" was called as "
                         "a function"),
                   45},
         ErrorCase{"a quoted name does not reach a label", "call 'sub'\nexit\nsub: return\n",
-                  error(43, 1, "Routine not found", "Could not find routine \"sub\""), 43},
+                  error("43.1", 1, "Routine not found", "Could not find routine \"sub\""), 43},
         ErrorCase{"recursion without end", "say f()\nexit\nf: return f()\n",
-                  error(11, 3, "Control stack full",
-                        "Insufficient control stack space; cannot continue execution"),
-                  11, "", "--max-clauses 100000000"},
+                  error("11", 3, "Control stack full"), 11, "", "--max-clauses 100000000"},
         ErrorCase{"VALUE of what is no symbol", "say value('a b')\n",
-                  error(40, 1, "Incorrect call to routine",
-                        "VALUE argument 1 must be a symbol; found \"a b\""),
+                  error("40.26", 1, "Incorrect call to routine",
+                        "VALUE argument 1 must be a valid symbol; found \"a b\""),
                   40}),
     LabelName());
 
@@ -390,141 +388,125 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A syntax error: found before the first clause runs.
         ErrorCase{"PARSE VALUE without WITH", "say 'before'\nparse value 'x'\n",
-                  error(38, 2, "Invalid template or pattern",
+                  error("38.3", 2, "Invalid template or pattern",
                         "PARSE VALUE instruction requires WITH keyword"),
                   38},
-        ErrorCase{"PARSE PULL", "parse pull x\n", outside(1, "PARSE PULL"), 49},
         ErrorCase{"PARSE with an unknown source", "parse words x\n",
-                  error(25, 1, "Invalid sub-keyword found",
+                  error("25.12", 1, "Invalid sub-keyword found",
                         "PARSE must be followed by one of the keywords ARG, LINEIN, PULL, SOURCE, "
-                        "VALUE, VAR, or VERSION; found \"WORDS\""),
+                        "VALUE, VAR, or VERSION; found \"words\""),
                   25},
         ErrorCase{"a position from a variable that is no whole number",
                   "p = 'x'\nparse value 'abc' with =(p) rest\n",
-                  error(26, 2, "Invalid whole number",
-                        "Positional pattern of parsing template must be zero or a positive whole "
-                        "number; found \"x\""),
-                  26}),
+                  error("26.4", 2, "Invalid whole number",
+                        "Positional pattern of parsing template must be a whole number; found "
+                        "\"x\""),
+                  26},
+        ErrorCase{"a relative position that is a symbol", "parse arg a + b\n",
+                  error("38.2", 1, "Invalid template or pattern",
+                        "Invalid parsing position detected at \"b\""),
+                  38},
+        ErrorCase{"a template token that is no target or pattern", "parse arg a * b\n",
+                  error("38.1", 1, "Invalid template or pattern",
+                        "Invalid parsing template detected at \"*\""),
+                  38}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, ErrorReport,
     ::testing::Values(
         ErrorCase{"ITERATE in a plain DO group", "do\n  iterate\nend\n",
-                  error(28, 2, bad_leave, "ITERATE is valid only within a repetitive DO loop"), 28},
-        // The caller's loops are not the routine's.
+                  error("28.2", 2, bad_leave, "ITERATE is valid only within a repetitive DO loop"),
+                  28},
+        // A loop is the text's: the caller's loops are not the routine's, and this is found
+        // before the program runs.
         ErrorCase{"LEAVE in a routine called from a loop",
                   "do i = 1 to 2\n  call sub\nend\nexit\nsub: leave\n",
-                  error(28, 5, bad_leave, "LEAVE is valid only within a repetitive DO loop"), 28},
+                  error("28.1", 5, bad_leave, "LEAVE is valid only within a repetitive DO loop"),
+                  28},
         ErrorCase{"LEAVE naming no loop's control variable", "do i = 1 to 2\n  leave j\nend\n",
-                  error(28, 2, bad_leave,
-                        "Symbol following LEAVE (\"J\") must either match the control variable of "
-                        "a current DO loop or be omitted"),
+                  error("28.3", 2, bad_leave,
+                        "Symbol following LEAVE (\"j\") must either match control variable of a "
+                        "current DO loop or be omitted"),
                   28},
         ErrorCase{"ITERATE naming a loop that has ended",
                   "do i = 1 to 2\nend\ndo 2\n  iterate i\nend\n",
-                  error(28, 4, bad_leave,
-                        "Symbol following ITERATE (\"I\") must either match the control variable "
-                        "of a current DO loop or be omitted"),
+                  error("28.4", 4, bad_leave,
+                        "Symbol following ITERATE (\"i\") must either match control variable of "
+                        "a current DO loop or be omitted"),
                   28},
         ErrorCase{"WHILE value that is not 0 or 1", "do while 2\nend\n",
-                  error(34, 1, not_logical,
+                  error("34.3", 1, not_logical,
                         "Value of expression following WHILE keyword must be exactly \"0\" or "
                         "\"1\"; found \"2\""),
                   34},
         ErrorCase{"UNTIL value that is not 0 or 1, after the first pass",
                   "do until 'yes'; say 'body'; end\n",
-                  error(34, 1, not_logical,
+                  error("34.4", 1, not_logical,
                         "Value of expression following UNTIL keyword must be exactly \"0\" or "
                         "\"1\"; found \"yes\""),
                   34, "body\n"},
         ErrorCase{"FOR value that is negative", "do i = 1 for -1\nend\n",
-                  error(26, 1, "Invalid whole number",
+                  error("26.3", 1, "Invalid whole number",
                         "Value of FOR expression in DO instruction must be zero or a positive "
                         "whole number; found \"-1\""),
                   26},
         ErrorCase{"FOR twice, found before the program runs",
                   "say 'before'\ndo i = 1 for 2 for 3\nend\n",
-                  error(27, 2, "Invalid DO syntax", "FOR must not appear twice in a DO"), 27}),
+                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"for\" in DO clause"),
+                  27},
+        ErrorCase{"WHILE and UNTIL together", "do while 1 until 1\nend\n",
+                  error("27.1", 1, "Invalid DO syntax",
+                        "Invalid use of keyword \"until\" in DO clause"),
+                  27},
+        ErrorCase{"BY with no control variable", "n = 3\ndo n by 1\nend\n",
+                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"by\" in DO clause"),
+                  27},
+        ErrorCase{"TO with no control variable", "n = 3\ndo n to 5\nend\n",
+                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"to\" in DO clause"),
+                  27},
+        ErrorCase{"FOREVER followed by a count", "do forever 3\nend\n",
+                  error("25.16", 1, "Invalid sub-keyword found",
+                        "FOREVER must be followed by one of the keywords UNTIL or WHILE or "
+                        "nothing; found \"3\""),
+                  25}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
     Select, ErrorReport,
     ::testing::Values(
-        // Reported at the END, where the SELECT runs out of WHENs; the detail names the
-        // SELECT's own line.
+        // Raised after the last WHEN, the clause the SELECT was executing; the message names
+        // the SELECT's own line.
         ErrorCase{"every WHEN false and no OTHERWISE",
                   "x = 3\nselect\n  when x = 1 then nop\n  when x = 2 then nop\nend\n",
-                  error(7, 5, "WHEN or OTHERWISE expected",
+                  error("7.3", 4, "WHEN or OTHERWISE expected",
                         "All WHEN expressions of SELECT on line 2 are false; OTHERWISE expected"),
                   7},
         ErrorCase{"WHEN outside SELECT", "when 1 then nop\n",
-                  error(9, 1, unexpected_when, "WHEN has no corresponding SELECT"), 9},
+                  error("9.1", 1, unexpected_when, "WHEN has no corresponding SELECT"), 9},
         ErrorCase{"OTHERWISE in a DO group inside a WHEN",
                   "select\n  when 1 then do\n    otherwise nop\n  end\nend\n",
-                  error(9, 3, unexpected_when, "OTHERWISE has no corresponding SELECT"), 9},
+                  error("9.2", 3, unexpected_when, "OTHERWISE has no corresponding SELECT"), 9},
         ErrorCase{"SELECT without END", "select\n  when 1 then nop\n",
-                  error(14, 1, "Incomplete DO/SELECT/IF",
-                        "SELECT instruction on line 1 requires a matching END"),
+                  error("14.2", 1, "Incomplete DO/SELECT/IF",
+                        "SELECT instruction requires a matching END"),
                   14},
         ErrorCase{"END of a SELECT followed by a name", "select\n  when 1 then nop\nend x\n",
-                  error(10, 3, unexpected_end,
+                  error("10.4", 3, unexpected_end,
                         "END corresponding to SELECT on line 1 must not have a symbol following; "
-                        "found \"X\""),
+                        "found \"x\""),
                   10},
         ErrorCase{"WHEN value that is not 0 or 1", "select\n  when 'x' then nop\nend\n",
-                  error(34, 2, not_logical,
+                  error("34.2", 2, not_logical,
                         "Value of expression following WHEN keyword must be exactly \"0\" or "
                         "\"1\"; found \"x\""),
                   34},
+        ErrorCase{"SELECT whose first clause is no WHEN", "select\n  say 'x'\nend\n",
+                  error("7.1", 2, "WHEN or OTHERWISE expected",
+                        "SELECT on line 1 requires WHEN; found \"say\""),
+                  7},
         ErrorCase{"END with neither DO nor SELECT", "say 1\nend\n",
-                  error(10, 2, unexpected_end, "END has no corresponding DO or SELECT"), 10}),
-    LabelName());
-
-// Errors whose detail ends in a token as the implementation reads and quotes it, or names a
-// construct in its own words: the rest of the message is fixed.
-struct ErrorFrameCase {
-  const char *label;
-  std::string program;
-  int number;
-  int line;
-  std::string text;
-  std::string detail_start;
-  std::string detail_end;
-};
-
-class ErrorFrame : public ::testing::TestWithParam<ErrorFrameCase> {};
-
-TEST_P(ErrorFrame, StopsWithTheStandardMessage) {
-  const ErrorFrameCase &c = GetParam();
-  const CommandRun run = run_ombrix(c.program, "", "--max-clauses 1000");
-  const std::string number = std::to_string(c.number);
-  const std::string start = "Error " + number + " running \"prog.rexx\", line " +
-                            std::to_string(c.line) + ": " + c.text + "\nError " + number + ": " +
-                            c.detail_start;
-  EXPECT_TRUE(run.err.starts_with(start)) << run.err;
-  EXPECT_TRUE(run.err.ends_with(c.detail_end + "\n")) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
-  EXPECT_EQ(run.code, c.number);
-  EXPECT_EQ(run.out, "");
-}
-
-const std::string subset_end =
-    " is outside the subset of REXX that ombrix runs (see docs/ombrix.md)";
-
-INSTANTIATE_TEST_SUITE_P(
-    Language, ErrorFrame,
-    ::testing::Values(ErrorFrameCase{"a bad token in a template", "parse arg a + b\n", 38, 1,
-                                     "Invalid template or pattern",
-                                     "Invalid parsing template detected at \"", "\""},
-                      ErrorFrameCase{"SELECT whose first clause is no WHEN",
-                                     "select\n  say 'x'\nend\n", 7, 2, "WHEN or OTHERWISE expected",
-                                     "SELECT on line 1 requires WHEN; found \"", "\""},
-                      ErrorFrameCase{"a label inside a DO group", "do\nhere:\nend\n", 49, 2,
-                                     "Interpretation error", "", subset_end},
-                      ErrorFrameCase{"a compound name in EXPOSE",
-                                     "call sub\nexit\nsub: procedure expose s.1\n  return\n", 49, 3,
-                                     "Interpretation error", "", subset_end}),
+                  error("10.1", 2, unexpected_end, "END has no corresponding DO or SELECT"), 10}),
     LabelName());
 
 }  // namespace

@@ -333,10 +333,12 @@ class Parser {
     const std::uint32_t index = emit(kind, keyword);
     const bool leaving = kind == ClauseKind::leave;
     std::string name;
+    std::string spelled;
     if (!at_clause_end()) {
       const Token &token = next();
       if (token.kind != TokenKind::symbol || token.constant) fail_at(token, 20, 2, {shown(token)});
       name = token.text;
+      spelled = shown(token);
       expect_clause_end();
     }
     if (loops_.empty()) fail_at(keyword, 28, leaving ? 1 : 2, {});
@@ -344,7 +346,7 @@ class Parser {
     if (!name.empty()) {
       loop = std::find_if(loops_.rbegin(), loops_.rend(),
                           [&](const OpenLoop &open) { return open.control == name; });
-      if (loop == loops_.rend()) fail_at(keyword, 28, leaving ? 3 : 4, {name});
+      if (loop == loops_.rend()) fail_at(keyword, 28, leaving ? 3 : 4, {spelled});
     }
     clause(index).loop = loop->clause;
     finish(index);
@@ -730,7 +732,7 @@ class Parser {
                                         : part.keyword == Keyword::BY ? LoopDetails::Part::by
                                                                       : LoopDetails::Part::for_;
         if (std::find(loop.order.begin(), loop.order.end(), which) != loop.order.end()) {
-          fail_at(part, 27, 1, {part.text});
+          fail_at(part, 27, 1, {shown(part)});
         }
         loop.order.push_back(which);
         const Expr *value = expression(rep_stops);
@@ -741,7 +743,7 @@ class Parser {
     } else if (!at_keyword(Keyword::WHILE) && !at_keyword(Keyword::UNTIL)) {
       loop.start = expression(rep_stops);
       if (at_keyword(Keyword::TO) || at_keyword(Keyword::BY) || at_keyword(Keyword::FOR)) {
-        fail_at(peek(), 27, 1, {peek().text});
+        fail_at(peek(), 27, 1, {shown(peek())});
       }
     }
     if (at_keyword(Keyword::WHILE) || at_keyword(Keyword::UNTIL)) {
@@ -750,7 +752,7 @@ class Parser {
     }
     if (!at_clause_end()) {
       if (peek().kind == TokenKind::symbol && peek().keyword != Keyword::none) {
-        fail_at(peek(), 27, 1, {peek().text});
+        fail_at(peek(), 27, 1, {shown(peek())});
       }
       fail_at(peek(), 21, 1, {shown(peek())});
     }
