@@ -52,18 +52,67 @@ long long digits_in(u128 value) {
   return estimate + (value >= ten_to(estimate) ? 1 : 0);
 }
 
-// value / 10^n and value % 10^n, in 64 bits where they fit, as most values at DIGITS 9 do.
-u128 divide_by_power(u128 value, long long n) {
-  if (value <= u64_top) {
-    return n >= 20 ? 0 : static_cast<std::uint64_t>(value) / static_cast<std::uint64_t>(ten_to(n));
+// v / 10^n by constant divisors, which compile to a multiplication: a division by a
+// variable takes tens of cycles, and an operation at DIGITS 9 does several.
+std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
+  switch (n) {
+    case 0:
+      return v;
+    case 1:
+      return v / 10ULL;
+    case 2:
+      return v / 100ULL;
+    case 3:
+      return v / 1000ULL;
+    case 4:
+      return v / 10000ULL;
+    case 5:
+      return v / 100000ULL;
+    case 6:
+      return v / 1000000ULL;
+    case 7:
+      return v / 10000000ULL;
+    case 8:
+      return v / 100000000ULL;
+    case 9:
+      return v / 1000000000ULL;
+    case 10:
+      return v / 10000000000ULL;
+    case 11:
+      return v / 100000000000ULL;
+    case 12:
+      return v / 1000000000000ULL;
+    case 13:
+      return v / 10000000000000ULL;
+    case 14:
+      return v / 100000000000000ULL;
+    case 15:
+      return v / 1000000000000000ULL;
+    case 16:
+      return v / 10000000000000000ULL;
+    case 17:
+      return v / 100000000000000000ULL;
+    case 18:
+      return v / 1000000000000000000ULL;
+    case 19:
+      return v / 10000000000000000000ULL;
+    default:
+      return 0;
   }
+}
+
+// value / 10^n and whether 10^n divides it, in 64 bits where they fit, as most values at
+// DIGITS 9 do.
+u128 divide_by_power(u128 value, long long n) {
+  if (value <= u64_top) return divide64_by_power(static_cast<std::uint64_t>(value), n);
   return value / ten_to(n);
 }
 
 bool divisible_by_power(u128 value, long long n) {
   if (value <= u64_top) {
-    return n >= 20 ? value == 0
-                   : static_cast<std::uint64_t>(value) % static_cast<std::uint64_t>(ten_to(n)) == 0;
+    if (n >= 20) return value == 0;
+    const auto v = static_cast<std::uint64_t>(value);
+    return divide64_by_power(v, n) * static_cast<std::uint64_t>(ten_to(n)) == v;
   }
   return value % ten_to(n) == 0;
 }
@@ -124,12 +173,17 @@ class NumberAccess {
 
   static Number make(bool negative, u128 coefficient, long long exponent) {
     Number n;
-    if (coefficient == 0) return n;
+    if (coefficient != 0) set(n, negative, coefficient, exponent, digits_in(coefficient));
+    return n;
+  }
+
+  // n is zero as Number() made it; coefficient is not zero and has length digits.
+  static void set(Number &n, bool negative, u128 coefficient, long long exponent,
+                  long long length) {
     n.negative_ = negative;
     n.small_ = coefficient;
     n.exponent_ = exponent;
-    n.count_ = static_cast<std::uint32_t>(digits_in(coefficient));
-    return n;
+    n.count_ = static_cast<std::uint32_t>(length);
   }
 
   // digits has no leading zeros, or is "0".
@@ -228,23 +282,22 @@ Range range_of(const Layout &layout) {
 // The end of PostOp for a rounded coefficient: the number as reading its text would give it
 // (the zeros plain notation shows after the digits, and those engineering notation needs
 // before the point, become digits), and whether its exponent is in range.
-Range finish_small(bool negative, u128 value, long long exponent, const NumericSettings &settings,
-                   Number &out) {
-  if (value == 0) {
-    out = Number();
-    return Range::ok;
-  }
-  long long length = digits_in(value);
+// out is zero as Number() made it; length is the value's count of digits.
+Range finish_small(bool negative, u128 value, long long length, long long exponent,
+                   const NumericSettings &settings, Number &out) {
+  if (value == 0) return Range::ok;
   const Layout layout = layout_of(length, exponent, settings);
   if (layout.exponential) {
     if (length < layout.before_point) {
       const long long pad = layout.before_point - length;
       value *= ten_to(pad);
       exponent -= pad;
+      length += pad;
     }
   } else if (exponent > 0) {
     if (length + exponent <= small_digits) {
       value *= ten_to(exponent);
+      length += exponent;
     } else {
       std::array<char, 40> buffer{};
       std::string digits(buffer.data(), render(value, buffer.data()));
@@ -254,7 +307,7 @@ Range finish_small(bool negative, u128 value, long long exponent, const NumericS
     }
     exponent = 0;
   }
-  out = NumberAccess::make(negative, value, exponent);
+  NumberAccess::set(out, negative, value, exponent, length);
   return range_of(layout);
 }
 
@@ -280,19 +333,21 @@ Range finish_wide(bool negative, std::string digits, long long exponent,
   return range_of(layout);
 }
 
-// PostOp's rounding to DIGITS, half up: the digit after the last kept decides.
-void round_small(u128 &value, long long &exponent, long long digits) {
+// PostOp's rounding to DIGITS, half up: the digit after the last kept decides. Returns the
+// count of digits left.
+long long round_small(u128 &value, long long &exponent, long long digits) {
   const long long length = digits_in(value);
-  if (length <= digits) return;
+  if (length <= digits) return length;
   const long long dropped = length - digits;
   const u128 head = divide_by_power(value, dropped - 1) + 5;  // DIGITS + 1 digits, plus 5
   if (head >= ten_to(digits + 1)) {  // a carry: 999.5 becomes 1000, one digit more
     value = ten_to(digits - 1);
     exponent += dropped + 1;
   } else {
-    value = head / 10;
+    value = divide_by_power(head, 1);
     exponent += dropped;
   }
+  return digits;
 }
 
 // Adds one to a string of digits; true when it carries out of the first (all were nines,
@@ -320,11 +375,12 @@ void round_wide(std::string &digits, long long &exponent, long long keep) {
   }
 }
 
-void strip_small(u128 &value, long long &exponent) {
+void strip_small(u128 &value, long long &exponent, long long &length) {
   if (value == 0) return;
   while (divisible_by_power(value, 1)) {
     value = divide_by_power(value, 1);
     ++exponent;
+    --length;
   }
 }
 
@@ -348,11 +404,11 @@ struct WideResult {
   long long exponent = 0;
 };
 
-Range post_op_small(SmallResult r, long long digits, bool strip, const NumericSettings &settings,
+Range post_op_small(SmallResult &r, long long digits, bool strip, const NumericSettings &settings,
                     Number &out) {
-  round_small(r.value, r.exponent, digits);
-  if (strip) strip_small(r.value, r.exponent);
-  return finish_small(r.negative, r.value, r.exponent, settings, out);
+  long long length = round_small(r.value, r.exponent, digits);
+  if (strip) strip_small(r.value, r.exponent, length);
+  return finish_small(r.negative, r.value, length, r.exponent, settings, out);
 }
 
 Range post_op_wide(WideResult r, long long digits, bool strip, const NumericSettings &settings,
@@ -513,7 +569,7 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
           ++exponent;
         }
       } else {
-        sum = head / 10;
+        sum = divide_by_power(head, 1);
       }
       exponent += drop;
     } else {
@@ -939,18 +995,14 @@ std::string operand_text(const Number &n, const NumericSettings &settings) {
 // LOSTDIGITS already dealt with. The range of the result's exponent is returned, not raised,
 // since '**' words its own error.
 
-struct Outcome {
-  Number number;
-  Range range = Range::ok;
-};
-
 bool strips(Operation op) {
   return op == Operation::divide || op == Operation::power;
 }
 
+// out is zero as Number() made it.
 bool arith_small(Operation op, const Number &left, const Number &right,
-                 const NumericSettings &settings, const ArithmeticContext &context,
-                 Outcome &outcome) {
+                 const NumericSettings &settings, const ArithmeticContext &context, Number &out,
+                 Range &range) {
   const long long digits = settings.digits;
   SmallOperand a;
   SmallOperand b;
@@ -989,12 +1041,12 @@ bool arith_small(Operation op, const Number &left, const Number &right,
       return false;
   }
   charge(context, units(a.length + b.length));
-  outcome.range = post_op_small(r, digits, strips(op), settings, outcome.number);
+  range = post_op_small(r, digits, strips(op), settings, out);
   return true;
 }
 
-Outcome arith_wide(Operation op, const Number &left, const Number &right,
-                   const NumericSettings &settings, const ArithmeticContext &context) {
+Range arith_wide(Operation op, const Number &left, const Number &right,
+                 const NumericSettings &settings, const ArithmeticContext &context, Number &out) {
   const long long digits = settings.digits;
   const WideOperand a = prepare_wide(left, digits);
   const WideOperand b = prepare_wide(right, digits);
@@ -1031,36 +1083,56 @@ Outcome arith_wide(Operation op, const Number &left, const Number &right,
     case Operation::power:
       break;
   }
-  Outcome outcome;
-  outcome.range = post_op_wide(std::move(r), digits, strips(op), settings, outcome.number);
-  return outcome;
+  return post_op_wide(std::move(r), digits, strips(op), settings, out);
 }
 
-Outcome arith(Operation op, const Number &left, const Number &right,
-              const NumericSettings &settings, const ArithmeticContext &context, bool fast) {
-  Outcome outcome;
-  if (fast && arith_small(op, left, right, settings, context, outcome)) return outcome;
-  return arith_wide(op, left, right, settings, context);
+// out is zero as Number() made it.
+Range arith(Operation op, const Number &left, const Number &right, const NumericSettings &settings,
+            const ArithmeticContext &context, bool fast, Number &out) {
+  Range range = Range::ok;
+  if (fast && arith_small(op, left, right, settings, context, out, range)) return range;
+  return arith_wide(op, left, right, settings, context, out);
 }
 
 // PostOp alone, for '**': a's coefficient rounded to DIGITS, its trailing zeros removed.
 Range post_op_number(const Number &a, const NumericSettings &settings, Number &out) {
   if (NumberAccess::is_small(a)) {
-    return post_op_small({a.negative(), NumberAccess::small(a), a.exponent()}, settings.digits,
-                         true, settings, out);
+    SmallResult r{a.negative(), NumberAccess::small(a), a.exponent()};
+    return post_op_small(r, settings.digits, true, settings, out);
   }
   return post_op_wide({a.negative(), NumberAccess::large(a), a.exponent()}, settings.digits, true,
                       settings, out);
 }
 
-// The bits of a whole number's digits, most significant first.
+// The bits of a whole number's digits, most significant first: in 128 bits while they fit.
+class Bits {
+ public:
+  Bits(std::string_view digits, const ArithmeticContext &context);
+  std::size_t size() const { return size_; }
+  bool operator[](std::size_t q) const {
+    return text_.empty() ? ((value_ >> (size_ - 1 - q)) & 1) != 0 : text_[q] == '1';
+  }
+
+ private:
+  u128 value_ = 0;
+  std::string text_;  // of a number beyond 128 bits
+  std::size_t size_ = 0;
+};
+
+std::string bits_of(std::string_view digits, const ArithmeticContext &context);
+
+Bits::Bits(std::string_view digits, const ArithmeticContext &context) {
+  if (static_cast<long long>(digits.size()) <= small_digits) {
+    value_ = value_of(digits);
+    size_ = static_cast<std::size_t>(bit_length(value_));
+  } else {
+    text_ = bits_of(digits, context);
+    size_ = text_.size();
+  }
+}
+
 std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   std::string bits;
-  if (static_cast<long long>(digits.size()) <= small_digits) {
-    u128 value = value_of(digits);
-    for (int bit = bit_length(value); bit-- > 0;) bits += ((value >> bit) & 1) != 0 ? '1' : '0';
-    return bits;
-  }
   Limbs n = to_limbs(digits);
   charge(context, limb_count(static_cast<long long>(digits.size())) *
                       limb_count(static_cast<long long>(digits.size())));
@@ -1113,24 +1185,24 @@ Number power(const Number &left, const Number &right, const ArithmeticContext &c
     if (negative_power) range = range == Range::overflow ? Range::underflow : Range::overflow;
     raise_range(range, left, "**", right, settings);
   };
-  const std::string bits = bits_of(n, context);
+  const Bits bits(n, context);
   Number a = Number::from_integer(1);
-  for (std::size_t q = 0;; ++q) {
-    if (bits[q] == '1') {
-      Outcome step = arith(Operation::multiply, a, x, working, context, fast);
-      if (step.range != Range::ok) failed(step.range);
-      a = std::move(step.number);
+  // A step's failure is the power's; for the last, 1 / a, as it stands.
+  const auto step = [&](Operation op, const Number &l, const Number &r, bool swap) {
+    Number next;
+    const Range range = arith(op, l, r, working, context, fast, next);
+    if (range != Range::ok) {
+      if (swap) failed(range);
+      raise_range(range, left, "**", right, settings);
     }
+    a = std::move(next);
+  };
+  for (std::size_t q = 0;; ++q) {
+    if (bits[q]) step(Operation::multiply, a, x, true);
     if (q + 1 == bits.size()) break;
-    Outcome step = arith(Operation::multiply, a, a, working, context, fast);
-    if (step.range != Range::ok) failed(step.range);
-    a = std::move(step.number);
+    step(Operation::multiply, a, a, true);
   }
-  if (negative_power) {
-    Outcome step = arith(Operation::divide, Number::from_integer(1), a, working, context, fast);
-    if (step.range != Range::ok) raise_range(step.range, left, "**", right, settings);
-    a = std::move(step.number);
-  }
+  if (negative_power) step(Operation::divide, Number::from_integer(1), a, false);
   Number result;
   const Range range = post_op_number(a, settings, result);
   if (range != Range::ok) raise_range(range, left, "**", right, settings);
@@ -1145,11 +1217,10 @@ Number compute_with(Operation op, const Number &left, const Number &right,
     if (loses_digits(right, digits, context)) context.lost_digits(context.data, right);
   }
   if (op == Operation::power) return power(left, right, context, fast);
-  Outcome outcome = arith(op, left, right, context.settings, context, fast);
-  if (outcome.range != Range::ok) {
-    raise_range(outcome.range, left, operator_name(op), right, context.settings);
-  }
-  return std::move(outcome.number);
+  Number result;
+  const Range range = arith(op, left, right, context.settings, context, fast, result);
+  if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
+  return result;
 }
 
 // The sign of AddSubComp's left - right at DIGITS - FUZZ; PostOp's check of the exponent
