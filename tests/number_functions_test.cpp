@@ -498,6 +498,31 @@ TEST(Conversions, OfLongStringsTakeLinearTime) {
   EXPECT_LT(context.work, 200'000'000u);
 }
 
+TEST(Results, AreHeldToTheStringLimit) {
+  FakeContext context;
+  context.limits_value.string_length = 3;
+  const std::string refused =
+      "Error 5.1: System resources exhausted: a string longer than 3 characters (--max-string)";
+  expect_rows(
+      {
+          {"ABS", {"-123"}, "123"},
+          {"ABS", {"-1234"}, refused},
+          {"MAX", {"1234", "1"}, refused},
+          {"SIGN", {"-5"}, "-1"},
+          {"TRUNC", {"1234"}, refused},
+          {"FORMAT", {"1", "4"}, refused},
+          {"X2C", {"41424344"}, refused},
+          {"B2X", {"1111000011110000"}, refused},
+          {"C2X", {"ab"}, refused},
+          {"BITAND", {"abcd"}, refused},
+          {"D2X", {"65536"}, refused},
+          {"D2C", {"1", "4"}, refused},
+          {"C2D", {bytes({0x27, 0x10})}, refused},
+          {"X2D", {"3E8"}, refused},
+      },
+      context);
+}
+
 TEST(CheckArgs, ErrorNumberArguments) {
   const auto check = [](const std::string &value) {
     FakeContext context;

@@ -19,19 +19,26 @@ std::uint64_t units(std::size_t n) {
   return static_cast<std::uint64_t>(n) + 1;
 }
 
+// A result whose length is bounded by DIGITS, refused when it is past the string limit all
+// the same.
+std::string checked(BuiltinCall &call, std::string result) {
+  call.check_length(result.size());
+  call.context.charge(units(result.size()));
+  return result;
+}
+
 // ---------------------------------------------------------------------------------------
 // ABS, SIGN, MAX, MIN. CheckArgs has made each argument 0 + it at the caller's settings.
 
 std::string abs_handler(BuiltinCall &call) {
   std::string shown = format(call.number(1), call.context.arithmetic().settings);
   if (shown.front() == '-') shown.erase(0, 1);
-  return shown;
+  return checked(call, std::move(shown));
 }
 
 std::string sign_handler(BuiltinCall &call) {
   const Number n = call.number(1);
-  if (n.is_zero()) return "0";
-  return n.negative() ? "-1" : "1";
+  return checked(call, n.is_zero() ? "0" : n.negative() ? "-1" : "1");
 }
 
 // The checklist of MAX and MIN: one required number for each argument.
@@ -53,7 +60,7 @@ std::string extreme(BuiltinCall &call, int beaten) {
     if (compare(best, next, arithmetic) == beaten) best = std::move(next);
   }
   call.context.charge(units(call.count()));
-  return format(best, arithmetic.settings);
+  return checked(call, format(best, arithmetic.settings));
 }
 
 std::string max_handler(BuiltinCall &call) {
@@ -147,7 +154,7 @@ long long non_negative_mod3(long long n) {
 std::string format_handler(BuiltinCall &call) {
   const NumericSettings settings = call.context.arithmetic().settings;
   const std::string number = format(call.number(1), settings);
-  if (call.count() < 2) return number;
+  if (call.count() < 2) return checked(call, number);
   const bool has_before = call.exists(2);
   const bool has_after = call.exists(3);
   const bool has_expp = call.exists(4);
@@ -370,10 +377,11 @@ std::string datatype_handler(BuiltinCall &call) {
   // program it raises no condition from that addition.
   Number number;
   if (!call.exists(2)) {
-    return parse_number(string, number, settings.form) == NumberSyntax::number ? "NUM" : "CHAR";
+    return checked(
+        call, parse_number(string, number, settings.form) == NumberSyntax::number ? "NUM" : "CHAR");
   }
   const char type = call.option(2, 'N');
-  if (string.empty()) return type == 'X' || type == 'B' ? "1" : "0";
+  if (string.empty()) return checked(call, type == 'X' || type == 'B' ? "1" : "0");
   bool holds = false;
   switch (type) {
     case 'A':
@@ -407,7 +415,7 @@ std::string datatype_handler(BuiltinCall &call) {
       holds = grouped(string, 2, is_hex_digit);
       break;
   }
-  return holds ? "1" : "0";
+  return checked(call, holds ? "1" : "0");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -547,16 +555,16 @@ std::string decimal_result(BuiltinCall &call, std::string bytes, bool is_signed)
     call.raise(35, {result});
   }
   if (negative && result != "0") result.insert(result.begin(), '-');
-  return result;
+  return checked(call, std::move(result));
 }
 
 std::string c2d_handler(BuiltinCall &call) {
   std::string_view string = call.text(1);
-  if (string.empty()) return "0";
+  if (string.empty()) return checked(call, "0");
   call.context.charge(units(string.size()));
   if (!call.exists(2)) return decimal_result(call, std::string(string), false);
   const auto size = static_cast<std::size_t>(call.whole(2));
-  if (size == 0) return "0";
+  if (size == 0) return checked(call, "0");
   // The rightmost size characters, filled on the left with '00'x.
   std::string bytes;
   if (size > string.size()) {
@@ -570,10 +578,10 @@ std::string c2d_handler(BuiltinCall &call) {
 std::string x2d_handler(BuiltinCall &call) {
   std::string subject = without_blanks_inside(call.text(1));
   call.context.charge(units(call.text(1).size()));
-  if (subject.empty()) return "0";
+  if (subject.empty()) return checked(call, "0");
   if (!call.exists(2)) return decimal_result(call, bytes_of_hex(subject), false);
   const auto size = static_cast<std::size_t>(call.whole(2));
-  if (size == 0) return "0";
+  if (size == 0) return checked(call, "0");
   if (size > subject.size()) return decimal_result(call, bytes_of_hex(subject), false);
   subject.erase(0, subject.size() - size);
   // The standard computes 2**(4*n) - r for a set sign bit, the magnitude rather than the
@@ -594,6 +602,7 @@ std::string c2x_handler(BuiltinCall &call) {
 
 std::string x2c_handler(BuiltinCall &call) {
   const std::string subject = without_blanks_inside(call.text(1));
+  call.check_length((subject.size() + 1) / 2);
   call.context.charge(units(call.text(1).size()));
   return bytes_of_hex(subject);
 }
@@ -613,6 +622,7 @@ std::string x2b_handler(BuiltinCall &call) {
 
 std::string b2x_handler(BuiltinCall &call) {
   const std::string subject = without_blanks_inside(call.text(1));
+  call.check_length((subject.size() + 3) / 4);
   call.context.charge(units(subject.size()));
   // Groups of four from the right; the first may be shorter.
   std::string hex;
@@ -637,6 +647,7 @@ std::string bit_operation(BuiltinCall &call, unsigned (*operation)(unsigned, uns
   const bool padded = call.exists(3);
   const char pad = padded ? call.text(3).front() : '\0';
   if (first.size() < second.size()) std::swap(first, second);
+  call.check_length(first.size());
   call.context.charge(units(first.size()));
   std::string result(first);
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -713,7 +724,7 @@ std::string d2x_handler(BuiltinCall &call) {
   const bool negative = n.negative() && !n.is_zero();
   // 16 ** length(r) - subject, without leading zeros.
   if (negative) hex = strip_leading_zero_digits(negated_hex(std::move(hex)));
-  if (!call.exists(2)) return hex;
+  if (!call.exists(2)) return checked(call, std::move(hex));
   const auto length = static_cast<std::size_t>(call.whole(2));
   call.context.charge(units(length));
   if (hex.size() >= length) return hex.substr(hex.size() - length);
