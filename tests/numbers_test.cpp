@@ -792,12 +792,16 @@ TEST(FastPath, GivesTheGeneralPathsResults) {
   std::mt19937_64 random(20240611);
   std::uniform_int_distribution<int> operation(0, 6);
   std::uniform_int_distribution<int> form(0, 1);
-  for (const int digits : {1, 2, 3, 5, 9, 12, 17, 18, 19, 20, 25, 36, 37, 38, 40}) {
+  // Operands about as long as DIGITS, and short ones at high DIGITS.
+  const std::vector<std::pair<int, int>> settings = {
+      {1, 4},   {2, 5},   {3, 6},   {5, 8},   {9, 12},  {12, 15}, {17, 20}, {18, 21},  {19, 22},
+      {20, 23}, {25, 28}, {36, 39}, {37, 40}, {38, 41}, {40, 43}, {50, 20}, {100, 30}, {1000, 25}};
+  for (const auto &[digits, longest] : settings) {
     for (int i = 0; i < 3000; ++i) {
       const auto context = context_at(
           digits, form(random) == 0 ? NumericForm::scientific : NumericForm::engineering);
-      const Number left = number(random_operand(random, digits + 3));
-      Number right = number(random_operand(random, digits + 3));
+      const Number left = number(random_operand(random, longest));
+      Number right = number(random_operand(random, longest));
       const auto op = static_cast<Operation>(operation(random));
       if (op == Operation::power) {
         std::uniform_int_distribution<int> exponent(-30, 60);

@@ -523,10 +523,9 @@ u128 window_small(u128 value, long long length, long long shift, long long size)
   return value * ten_to(size - total);
 }
 
-// False when the digits would not fit: NowDigits + 2 digits must.
+// False when the digits would not fit: the window and a carry must.
 bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long long now,
                SmallResult &out) {
-  if (now + 2 > small_digits) return false;
   if (b.value == 0) {
     out = {a.negative, a.value, a.exponent};
     return true;
@@ -536,6 +535,7 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
     return true;
   }
   const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
+  if (al.size + 1 > small_digits) return false;
   const u128 w1 = window_small(a.value, a.length, al.shift1, al.size);
   const u128 w2 = window_small(b.value, b.length, al.shift2, al.size);
   const bool negative2 = b.negative != subtract;
