@@ -471,13 +471,18 @@ TEST(DecimalConversion, ToCodedAndHexadecimal) {
   FakeContext wide;
   wide.settings.digits = 40;
   // 2 ** 100 and 2 ** 100 - 1.
-  expect_rows({{"D2X", {"1267650600228229401496703205376"}, "1" + std::string(25, '0')},
-               {"D2X", {"1267650600228229401496703205375"}, std::string(25, 'F')},
-               {"X2D", {"1" + std::string(25, '0')}, "1267650600228229401496703205376"},
-               {"D2C",
-                {"-1267650600228229401496703205376", "14"},
-                std::string(1, '\xFF') + std::string(1, '\xF0') + std::string(12, '\0')}},
-              wide);
+  expect_rows(
+      {{"D2X", {"1267650600228229401496703205376"}, "1" + std::string(25, '0')},
+       {"D2X", {"1267650600228229401496703205375"}, std::string(25, 'F')},
+       {"X2D", {"1" + std::string(25, '0')}, "1267650600228229401496703205376"},
+       // 2 ** 128 - 1, and -(2 ** 127) as two's complement.
+       {"C2D", {std::string(16, '\xFF')}, "340282366920938463463374607431768211455"},
+       {"X2D", {"8" + std::string(31, '0'), "32"}, "-170141183460469231731687303715884105728"},
+       {"C2D", {std::string(16, '\xFF'), "16"}, "-1"},
+       {"D2C",
+        {"-1267650600228229401496703205376", "14"},
+        std::string(1, '\xFF') + std::string(1, '\xF0') + std::string(12, '\0')}},
+      wide);
 }
 
 TEST(Conversions, OfLongStringsTakeLinearTime) {

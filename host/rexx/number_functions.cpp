@@ -492,10 +492,15 @@ std::string decimal_of_bytes(std::string_view bytes, Context &context) {
     context.charge(units(limbs.size()));
   }
   std::string out = std::to_string(limbs.back());
+  out.reserve(out.size() + 9 * (limbs.size() - 1));
+  std::array<char, 9> group{};
   for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    const std::string part = std::to_string(limbs[i]);
-    out.append(9 - part.size(), '0');
-    out += part;
+    std::uint32_t limb = limbs[i];
+    for (std::size_t k = group.size(); k-- > 0;) {
+      group[k] = static_cast<char>('0' + limb % 10);
+      limb /= 10;
+    }
+    out.append(group.data(), group.size());
   }
   return out;
 }
