@@ -24,7 +24,6 @@ std::optional<long long> bif_whole(std::string_view text) {
   return whole_value(number, default_digits);
 }
 
-
 // Blanks may separate groups of digits, each group after the first a whole number of
 // units of `group` digits, and none may lead or trail.
 bool is_grouped(std::string_view text, std::size_t group, bool (*is_digit)(char)) {
@@ -73,9 +72,12 @@ long long BuiltinCall::whole(std::size_t n) const {
 }
 
 Number BuiltinCall::number(std::size_t n) const {
+  ArithmeticContext arithmetic = context.arithmetic();
   Number value;
-  parse_number(text(n), value);
-  return value;
+  parse_number(text(n), value, arithmetic.settings.form);
+  // The check has raised LOSTDIGITS for it already.
+  arithmetic.lost_digits = nullptr;
+  return compute(Operation::add, value, Number(), arithmetic);
 }
 
 char BuiltinCall::option(std::size_t n, char absent) const {
@@ -108,13 +110,19 @@ void BuiltinCall::check(std::string_view checklist) {
     const std::string position = position_text(n);
     if (type == "ANY") continue;
     if (type == "NUM" || type.starts_with("WHOLENUM")) {
-      // At the caller's settings.
+      // At the caller's settings. DATATYPE's test for a whole number fails alike for text
+      // that is not a number and for an exponent out of range: 40.9 is NUM's alone.
+      const ArithmeticContext arithmetic = context.arithmetic();
       Number number;
-      const NumberSyntax syntax = parse_number(value, number);
-      if (syntax == NumberSyntax::exponent_out_of_range) raise(9, {position, value});
+      const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
+      if (type == "NUM" && syntax == NumberSyntax::exponent_out_of_range) {
+        raise(9, {position, value});
+      }
       if (syntax != NumberSyntax::number) raise(type == "NUM" ? 11 : 12, {position, value});
+      // The number is made 0 + it, which may raise LOSTDIGITS or overflow.
+      (void)compute(Operation::add, number, Number(), arithmetic);
       if (type == "NUM") continue;
-      if (!is_whole(number, context.arithmetic().settings.digits)) raise(12, {position, value});
+      if (!is_whole(number, arithmetic.settings.digits)) raise(12, {position, value});
       if (type == "WHOLENUM>=0" && number.negative() && !number.is_zero()) {
         raise(13, {position, value});
       }
@@ -129,20 +137,24 @@ void BuiltinCall::check(std::string_view checklist) {
     }
     if (type == "0_90") {
       // An error number: a whole part from 0 to 90 and a fraction of at most .9, written
-      // without exponent.
+      // without exponent, at the built-ins' own settings. The standard's code raises 40.16
+      // here, whose text is about DIGITS; 40.17's is this check's. A value that needs an
+      // exponent fails first, before % could need one too.
       Number number;
       if (parse_number(value, number) != NumberSyntax::number) raise(11, {position, value});
-      ArithmeticContext arithmetic = context.arithmetic();
-      arithmetic.settings.digits = default_digits;
-      const Number major = compute(Operation::integer_divide, number, Number::from_integer(1),
-                                   arithmetic);
-      const Number minor = compute(Operation::subtract, number, major, arithmetic);
-      const Number nine_tenths = compute(Operation::divide, Number::from_integer(9),
-                                         Number::from_integer(10), arithmetic);
-      if (major.negative() || compare(major, Number::from_integer(90), arithmetic) > 0 ||
-          compare(minor, nine_tenths, arithmetic) > 0 ||
-          normalised(number, arithmetic).find('E') != std::string::npos) {
-        raise(17, {value});
+      ArithmeticContext arithmetic;
+      const Number normal = compute(Operation::add, number, Number(), arithmetic);
+      const std::string shown = format(normal, arithmetic.settings);
+      if (shown.find('E') != std::string::npos) raise(17, {shown});
+      const Number major =
+          compute(Operation::integer_divide, normal, Number::from_integer(1), arithmetic);
+      const Number minor = compute(Operation::subtract, normal, major, arithmetic);
+      const Number nine_tenths =
+          compute(Operation::divide, Number::from_integer(9), Number::from_integer(10), arithmetic);
+      if (compare(major, Number(), arithmetic) < 0 ||
+          compare(major, Number::from_integer(90), arithmetic) > 0 ||
+          compare(minor, nine_tenths, arithmetic) > 0) {
+        raise(17, {shown});
       }
       continue;
     }
