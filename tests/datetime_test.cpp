@@ -543,6 +543,10 @@ const ErrorRow time_errors[] = {
      "40.19 TIME argument 2, \"-0.0000005\", is not in the format described by argument 3, "
      "\"S\""},
     {"N", "-0.5", "S", "40.18 TIME conversion must have a year in the range 0001 to 9999"},
+    // Minus a minute and 59.9999995 seconds is minus half a microsecond, truncated to 0.
+    {"N", "00:-1:59.9999995", "N",
+     "40.19 TIME argument 2, \"00:-1:59.9999995\", is not in the format described by argument "
+     "3, \"N\""},
     // A time before 0001-01-01 or far past it is the standard's date error.
     {"N", "-1", "S", "40.18 TIME conversion must have a year in the range 0001 to 9999"},
     {"N", "-1", "H", "40.18 TIME conversion must have a year in the range 0001 to 9999"},

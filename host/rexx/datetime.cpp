@@ -282,7 +282,7 @@ long long base_days_of(const BuiltinCall &call, std::string_view value, char for
     month = whole_part(call, part_of(value, 4, 2), value, format);
     day = whole_part(call, part_of(value, 6, std::string_view::npos), value, format);
   } else {
-    const auto *slashed =
+    const auto slashed =
         std::find_if(slashed_formats.begin(), slashed_formats.end(),
                      [format](const SlashedFormat &row) { return row.format == format; });
     const auto [first, rest] = split_at(value, '/');
