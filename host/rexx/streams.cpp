@@ -1024,8 +1024,10 @@ std::string Streams::State::query_command(BuiltinCall &call, std::string_view na
   std::tm local{};
   if (::localtime_r(&status.st_mtime, &local) == nullptr) return {};
   char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%m-%d-%y %H:%M:%S", &local);
-  return std::string(text, length);
+  const int length =
+      std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", local.tm_mon + 1,
+                    local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  return std::string(text, static_cast<std::size_t>(std::max(length, 0)));
 }
 
 Streams::Streams(StreamPolicy policy) : state_(std::make_unique<State>(policy)) {}
