@@ -24,6 +24,7 @@
 #include "error.hpp"
 #include "limits.hpp"
 #include "numbers.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
@@ -56,22 +57,22 @@ std::string failure_text(int error) {
   return "ERROR:" + std::to_string(error) + " " + std::system_category().message(error);
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool same_word(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upper_case(x) == upper_case(y);
+         });
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
-  while (true) {
-    at = text.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+  while (at < text.size()) {
+    if (is_blank(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && !is_blank(text[end])) ++end;
     words.push_back(text.substr(at, end - at));
     at = end;
   }
@@ -366,8 +367,10 @@ ReadEnd read_characters(Context &context, Stream &s, std::uint64_t count, std::s
   return ReadEnd::done;
 }
 
-// Reads a line onto out, without its line end. The end of the data after some characters
-// ends the last line too, as the end of a final record does.
+// Reads a line onto out, without its line end: a line feed, the one line-banned character
+// (a carriage return before it is data, as LINEOUT wrote it). The end of the data after some
+// characters ends the last line too, as the end of a final record does, so that it is read
+// without NOTREADY.
 ReadEnd read_line(Context &context, Stream &s, std::string &out) {
   if (!prepare_read(s)) return ReadEnd::failed;
   const std::uint64_t limit = context.limits().string_length;
@@ -1229,7 +1232,8 @@ std::string Streams::qualify(BuiltinCall &call) {
 
 std::string Streams::stream(BuiltinCall &call) {
   // The third argument belongs to 'C' only.
-  const bool command = call.exists(2) && !call.text(2).empty() && upper(call.text(2)[0]) == 'C';
+  const bool command =
+      call.exists(2) && !call.text(2).empty() && upper_case(call.text(2)[0]) == 'C';
   call.check(command ? "rSTREAM rCDS rANY" : "rSTREAM oCDS");
   const std::string_view name = call.text(1);
   switch (call.option(2, 'S')) {
