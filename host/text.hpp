@@ -149,8 +149,9 @@ class TextSearch {
     return std::string_view::npos;
   }
 
- private:
   static constexpr std::size_t short_needle = 16;
+
+ private:
   std::string_view needle_;
   std::optional<SequenceMatcher<char>> matcher_;
 };
@@ -159,14 +160,16 @@ inline std::size_t find_text(std::string_view text, std::string_view needle, std
   return TextSearch(needle).find(text, from);
 }
 
-// Where needle last stands wholly within text, or npos: the same search over both reversed.
+// Where needle last stands wholly within text, or npos: the text fed to the reversed
+// needle's matcher backwards from its end, so that it is scanned no further than the match.
 inline std::size_t rfind_text(std::string_view text, std::string_view needle) {
-  constexpr std::size_t short_needle = 16;
-  if (needle.size() <= short_needle) return text.rfind(needle);
-  const std::string reversed_text(text.rbegin(), text.rend());
-  const std::string reversed_needle(needle.rbegin(), needle.rend());
-  const std::size_t found = find_text(reversed_text, reversed_needle, 0);
-  return found == std::string_view::npos ? found : text.size() - found - needle.size();
+  if (needle.size() <= TextSearch::short_needle) return text.rfind(needle);
+  const std::string reversed(needle.rbegin(), needle.rend());
+  SequenceMatcher<char> matcher{std::span<const char>(reversed)};
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (matcher.feed(text[i])) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace ombrix

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "--abc---"},
         CallCase{"CENTER one pad goes right", "CENTER", {"ab", "3"}, "ab "},
         CallCase{"CENTER cut evenly", "CENTER", {"The blue sky", "8"}, "e blue s"},
-        CallCase{"CENTRE odd cut takes the extra from the left",
+        CallCase{"CENTRE odd cut takes the extra from the right",
                  "CENTRE",
                  {"The blue sky", "7"},
                  "e blue "},
@@ -876,9 +876,10 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 // At the default limit of 16 MiB: each of these would need more memory than the machine
-// has if it were made before its length is checked.
+// has if it were made before its length is checked. The message's insert is cut to 50
+// characters, as every insert is.
 const std::string default_limit_passed =
-    "System resources exhausted: a string longer than 16777216 characters (--max-string)";
+    "System resources exhausted: a string longer than 16777216 characters (--max-st";
 
 class OverTheDefaultLimit : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -976,13 +977,19 @@ INSTANTIATE_TEST_SUITE_P(
         WorkCase{"POS at the end", "POS", {"b", ten_mb + "b"}, ten_million},
         WorkCase{"POS at the start", "POS", {"a", ten_mb}, 0},
         WorkCase{"LASTPOS at the start", "LASTPOS", {"b", "b" + ten_mb}, ten_million},
+        // The needle's length, and as many characters scanned back from the end.
+        WorkCase{"LASTPOS long needle at the end",
+                 "LASTPOS",
+                 {std::string(100, 'b'), ten_mb + std::string(100, 'b')},
+                 200},
         WorkCase{"VERIFY", "VERIFY", {ten_mb, "a"}, ten_million},
         WorkCase{"COMPARE", "COMPARE", {ten_mb, ten_mb}, ten_million},
         WorkCase{"TRANSLATE", "TRANSLATE", {ten_mb, "b", "a"}, ten_million},
         WorkCase{"REVERSE", "REVERSE", {ten_mb}, ten_million},
         WorkCase{"STRIP of blanks", "STRIP", {std::string(ten_million, ' ')}, ten_million},
         WorkCase{"WORDS", "WORDS", {ten_mb_words}, ten_million},
-        WorkCase{"SPACE scanning and making", "SPACE", {ten_mb_words}, 2 * ten_million},
+        // The result has no blank after its last word.
+        WorkCase{"SPACE scanning and making", "SPACE", {ten_mb_words}, 2 * ten_million - 1},
         WorkCase{"WORD the first scans no further", "WORD", {ten_mb_words, "1"}, 0},
         WorkCase{"WORDINDEX the second", "WORDINDEX", {ten_mb_words, "2"}, 0},
         WorkCase{"WORDLENGTH the first", "WORDLENGTH", {ten_mb_words, "1"}, 0},

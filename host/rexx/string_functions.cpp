@@ -131,8 +131,8 @@ std::string abbrev_function(BuiltinCall &call) {
   return number_result(call, abbreviates ? 1 : 0);
 }
 
-// CENTER and CENTRE: an odd number of characters cut goes from the left, an odd number of pads
-// added goes on the right.
+// CENTER and CENTRE: where an odd number of characters is cut, or of pads added, the odd one
+// is cut from the right end, or added there.
 std::string center_function(BuiltinCall &call) {
   const std::string_view text = call.text(1);
   const std::uint64_t length = count_argument(call, 2);
@@ -561,7 +561,9 @@ std::string words_function(BuiltinCall &call) {
 }
 
 // The characters from the first to the last in the order of their codes, going on from 'FF'x
-// to '00'x when the last is below the first.
+// to '00'x when the last is below the first. (Config_Xrange's text names the two bounds the
+// other way round for that case, which would give most characters twice; the wrap from the
+// first bound up and round to the last is what it means.)
 std::string xrange_function(BuiltinCall &call) {
   const unsigned first = call.exists(1) ? static_cast<unsigned char>(call.text(1).front()) : 0;
   const unsigned last = call.exists(2) ? static_cast<unsigned char>(call.text(2).front()) : 255;
