@@ -1,753 +1,825 @@
-// REXX arithmetic at NUMERIC DIGITS 9 and the numeric built-in functions, case by case from the
-// language's rules; where a result is not obvious, the comment works it out.
+// REXX arithmetic as the standard's ArithOp defines it: every operator and comparison at
+// several NUMERIC DIGITS, both forms and FUZZ, LOSTDIGITS, the errors with their inserts, the
+// reading and writing of numbers, and the path through machine integers checked against the
+// general one on random operands. Where a result is not obvious a comment works it out.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <climits>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "rexx/error.hpp"
-#include "rexx/functions.hpp"
+#include "rexx/limits.hpp"
 #include "rexx/numbers.hpp"
-#include "support/case_names.hpp"
 
 namespace qalpik_test {
 namespace {
 
-using ombrix::rexx::Arithmetic;
+using ombrix::rexx::ArithmeticContext;
+using ombrix::rexx::Number;
+using ombrix::rexx::NumberSyntax;
+using ombrix::rexx::NumericForm;
+using ombrix::rexx::NumericSettings;
+using ombrix::rexx::Operation;
 using ombrix::rexx::RexxError;
-using qalpik_test::PrintTo;
 
-constexpr int line = 7;
+constexpr auto add = Operation::add;
+constexpr auto subtract = Operation::subtract;
+constexpr auto multiply = Operation::multiply;
+constexpr auto divide = Operation::divide;
+constexpr auto integer_divide = Operation::integer_divide;
+constexpr auto remainder = Operation::remainder;
+constexpr auto power = Operation::power;
 
-struct Outcome {
-  std::string value;  // the result, when there is no error
-  int error = 0;
-  std::string detail{};
-};
+Number number(const std::string &text, NumericForm form = NumericForm::scientific) {
+  Number n;
+  EXPECT_EQ(ombrix::rexx::parse_number(text, n, form), NumberSyntax::number) << text;
+  return n;
+}
 
-template <typename Call>
-Outcome outcome_of(Call call) {
+ArithmeticContext context_at(int digits, NumericForm form = NumericForm::scientific, int fuzz = 0) {
+  ArithmeticContext context;
+  context.settings.digits = digits;
+  context.settings.form = form;
+  context.settings.fuzz = fuzz;
+  return context;
+}
+
+// The result as the interpreter shows it, or "Error 42.1: message".
+std::string outcome(Operation op, const std::string &left, const std::string &right,
+                    const ArithmeticContext &context) {
   try {
-    return {call()};
+    const Number result = ombrix::rexx::compute(op, number(left, context.settings.form),
+                                                number(right, context.settings.form), context);
+    return ombrix::rexx::format(result, context.settings);
   } catch (const RexxError &error) {
-    EXPECT_EQ(error.line(), line);
-    return {"", error.number(), error.detail()};
+    return "Error " + error.number() + ": " + error.message();
   }
 }
 
-Outcome result(std::string value) {
-  return {std::move(value)};
-}
-
-Outcome error(int number, std::string detail) {
-  return {"", number, std::move(detail)};
-}
-
-void expect_outcome(const Outcome &actual, const Outcome &expected) {
-  EXPECT_EQ(actual.error, expected.error) << actual.detail;
-  EXPECT_EQ(actual.detail, expected.detail);
-  EXPECT_EQ(actual.value, expected.value);
-}
-
-struct ArithmeticCase {
-  const char *label;
+struct Row {
   std::string left;
-  Arithmetic op;
+  Operation op;
   std::string right;
-  Outcome expected;
+  std::string expected;
 };
 
-class Operator : public ::testing::TestWithParam<ArithmeticCase> {};
-
-TEST_P(Operator, GivesTheStandardResult) {
-  const ArithmeticCase &row = GetParam();
-  expect_outcome(
-      outcome_of([&] { return ombrix::rexx::arithmetic(row.op, row.left, row.right, line); }),
-      row.expected);
+void expect_rows(const std::vector<Row> &rows, const ArithmeticContext &context) {
+  for (const Row &row : rows) {
+    EXPECT_EQ(outcome(row.op, row.left, row.right, context), row.expected)
+        << row.left << " op" << static_cast<int>(row.op) << " " << row.right;
+  }
 }
 
-constexpr auto add = Arithmetic::add;
-constexpr auto subtract = Arithmetic::subtract;
-constexpr auto multiply = Arithmetic::multiply;
-constexpr auto divide = Arithmetic::divide;
-constexpr auto integer_divide = Arithmetic::integer_divide;
-constexpr auto remainder = Arithmetic::remainder;
-constexpr auto power = Arithmetic::power;
-
-INSTANTIATE_TEST_SUITE_P(
-    Addition, Operator,
-    ::testing::Values(
-        ArithmeticCase{"12 plus 7.00", "12", add, "7.00", result("19.00")},
-        ArithmeticCase{"1.3 minus 1.07", "1.3", subtract, "1.07", result("0.23")},
-        ArithmeticCase{"1.3 minus 2.07", "1.3", subtract, "2.07", result("-0.77")},
-        ArithmeticCase{"1.10 plus 1 keeps the trailing zero", "1.10", add, "1", result("2.10")},
-        ArithmeticCase{"0.5 plus 0.5", "0.5", add, "0.5", result("1.0")},
-        ArithmeticCase{"a zero result is 0", "1.0", subtract, "1.0", result("0")},
-        ArithmeticCase{"minus 1.50 plus 1.50", "-1.50", add, "1.50", result("0")},
-        ArithmeticCase{"whole numbers with blanks and signs", " -5 ", add, "+ 3", result("-2")},
-        ArithmeticCase{"999999999 plus 1 needs ten digits", "999999999", add, "1",
-                       result("1.00000000E+9")},
-        // 999999999.5 rounds up at the units into a tenth digit.
-        ArithmeticCase{"999999999 plus 0.5 carries", "999999999", add, "0.5",
-                       result("1.00000000E+9")},
-        ArithmeticCase{"999999999 plus 0.4 rounds down", "999999999", add, "0.4",
-                       result("999999999")},
-        ArithmeticCase{"123456789 plus 0.5 rounds half up", "123456789", add, "0.5",
-                       result("123456790")},
-        ArithmeticCase{"1E-5 plus 1E-5", "1E-5", add, "1E-5", result("0.00002")},
-        // A zero operand leaves the other as it is: no digits from the zero's exponent.
-        ArithmeticCase{"0.00 plus 1", "0.00", add, "1", result("1")},
-        ArithmeticCase{"1.50 plus 0", "1.50", add, "0", result("1.50")},
-        ArithmeticCase{"0 minus 1.50", "0", subtract, "1.50", result("-1.50")},
-        ArithmeticCase{"1E9 plus 0 is 1E9 as it stands", "1E9", add, "0", result("1E+9")},
-        // Operands are rounded to nine digits first: 0.123456789 + 0.123456789, where the
-        // exact sum 0.2469135788 would round to 0.246913579.
-        ArithmeticCase{"operands are rounded before they are added", "0.1234567894", add,
-                       "0.1234567894", result("0.246913578")},
-        ArithmeticCase{"a ten-digit operand is rounded half up", "1234567895", add, "0",
-                       result("1.23456790E+9")},
-        // The terms are aligned in 10 places from the larger one's leading digit, so 0.51 is
-        // cut to 0.5: 100000000.0 - 0.5 = 99999999.5, which rounds up to nine digits (the
-        // exact difference 99999999.49 would round down).
-        // Aligned on ten places from 10^8, 0.51 keeps 0.5: 99999999.5, nine digits.
-        ArithmeticCase{"the smaller term loses digits beyond the tenth place", "100000000",
-                       subtract, "0.51", result("99999999.5")},
-        // 100000000.0 - 99999999.9 = 0.1: the result is rounded to nine digits of its own.
-        ArithmeticCase{"a difference keeps nine digits of its own", "100000000", subtract,
-                       "99999999.9", result("0.1")},
-        ArithmeticCase{"a much smaller term is lost", "1E20", add, "1", result("1.00000000E+20")}),
-    LabelName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    Multiplication, Operator,
-    ::testing::Values(
-        ArithmeticCase{"1.20 times 3", "1.20", multiply, "3", result("3.60")},
-        ArithmeticCase{"7 times 0.1", "7", multiply, "0.1", result("0.7")},
-        ArithmeticCase{"0.9 times 0.8", "0.9", multiply, "0.8", result("0.72")},
-        ArithmeticCase{"2.50 times 2 keeps the zeros", "2.50", multiply, "2", result("5.00")},
-        ArithmeticCase{"minus 2 times 3", "-2", multiply, "3", result("-6")},
-        ArithmeticCase{"a zero product is 0", "0.00", multiply, "5", result("0")},
-        // 10 * 10**9 with the coefficient 10: two digits shown.
-        ArithmeticCase{"1E9 times 10", "1E9", multiply, "10", result("1.0E+10")},
-        // 1111111101 rounded to nine digits.
-        ArithmeticCase{"123456789 times 9", "123456789", multiply, "9", result("1.11111110E+9")},
-        // 152415787.50190521 rounded to nine digits.
-        ArithmeticCase{"12345.6789 times 12345.6789", "12345.6789", multiply, "12345.6789",
-                       result("152415788")},
-        ArithmeticCase{"0.0001 times 0.0001", "0.0001", multiply, "0.0001", result("0.00000001")}),
-    LabelName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    Division, Operator,
-    ::testing::Values(
-        ArithmeticCase{"1 over 3", "1", divide, "3", result("0.333333333")},
-        ArithmeticCase{"2 over 3", "2", divide, "3", result("0.666666667")},
-        ArithmeticCase{"5 over 2", "5", divide, "2", result("2.5")},
-        ArithmeticCase{"1 over 10", "1", divide, "10", result("0.1")},
-        ArithmeticCase{"12 over 12", "12", divide, "12", result("1")},
-        ArithmeticCase{"8.0 over 2 loses the trailing zero", "8.0", divide, "2", result("4")},
-        ArithmeticCase{"1 over 4", "1", divide, "4", result("0.25")},
-        ArithmeticCase{"6 over 3", "6", divide, "3", result("2")},
-        ArithmeticCase{"minus 7 over 2", "-7", divide, "2", result("-3.5")},
-        ArithmeticCase{"1000 over 1", "1000", divide, "1", result("1000")},
-        ArithmeticCase{"1 over 7", "1", divide, "7", result("0.142857143")},
-        ArithmeticCase{"100000000 over 7", "100000000", divide, "7", result("14285714.3")},
-        // 1.000000001000000001E-9 rounds to 1.00000000E-9 and loses its zeros.
-        ArithmeticCase{"1 over 999999999", "1", divide, "999999999", result("0.000000001")},
-        ArithmeticCase{"1.20E+10 over 1 loses the zero before the exponent", "1.20E+10", divide,
-                       "1", result("1.2E+10")},
-        ArithmeticCase{"0 over 5", "0", divide, "5", result("0")}),
-    LabelName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    IntegerDivision, Operator,
-    ::testing::Values(ArithmeticCase{"2 div 3", "2", integer_divide, "3", result("0")},
-                      ArithmeticCase{"10 div 3", "10", integer_divide, "3", result("3")},
-                      ArithmeticCase{"minus 10 div 3", "-10", integer_divide, "3", result("-3")},
-                      ArithmeticCase{"10 div 0.3", "10", integer_divide, "0.3", result("33")},
-                      ArithmeticCase{"7.9 div 1", "7.9", integer_divide, "1", result("7")},
-                      ArithmeticCase{"1E8 div 3", "1E8", integer_divide, "3", result("33333333")},
-                      ArithmeticCase{"2.1 rem 3", "2.1", remainder, "3", result("2.1")},
-                      ArithmeticCase{"minus 10 rem 3", "-10", remainder, "3", result("-1")},
-                      ArithmeticCase{"10 rem minus 3 has the dividend's sign", "10", remainder,
-                                     "-3", result("1")},
-                      ArithmeticCase{"10.2 rem 1", "10.2", remainder, "1", result("0.2")},
-                      // 10 - 33 * 0.3
-                      ArithmeticCase{"10 rem 0.3", "10", remainder, "0.3", result("0.1")},
-                      // 3.6 - 2 * 1.3, with the digits of both
-                      ArithmeticCase{"3.6 rem 1.3", "3.6", remainder, "1.3", result("1.0")},
-                      ArithmeticCase{"5 rem 3.0", "5", remainder, "3.0", result("2.0")},
-                      ArithmeticCase{"6 rem 3.0 is 0", "6", remainder, "3.0", result("0")},
-                      ArithmeticCase{"1E-9 rem 1", "1E-9", remainder, "1", result("0.000000001")}),
-    LabelName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    Power, Operator,
-    ::testing::Values(
-        ArithmeticCase{"2 pow 3", "2", power, "3", result("8")},
-        ArithmeticCase{"2 pow minus 3", "2", power, "-3", result("0.125")},
-        ArithmeticCase{"2 pow minus 1", "2", power, "-1", result("0.5")},
-        // 2.89, 8.3521, 69.75757441: rounded to nine digits at the end.
-        ArithmeticCase{"1.7 pow 8", "1.7", power, "8", result("69.7575744")},
-        ArithmeticCase{"2.50 pow 2 keeps the product's zeros", "2.50", power, "2",
-                       result("6.2500")},
-        ArithmeticCase{"minus 2 pow 3", "-2", power, "3", result("-8")},
-        ArithmeticCase{"0 pow 0", "0", power, "0", result("1")},
-        ArithmeticCase{"0.5 pow 0", "0.5", power, "0", result("1")},
-        ArithmeticCase{"4 pow 1.0 has a whole exponent", "4", power, "1.0", result("4")},
-        ArithmeticCase{"10 pow 9", "10", power, "9", result("1.00000000E+9")},
-        // 1073741824 and 4294967296 rounded to nine digits.
-        ArithmeticCase{"2 pow 30", "2", power, "30", result("1.07374182E+9")},
-        ArithmeticCase{"2 pow 32", "2", power, "32", result("4.29496730E+9")},
-        ArithmeticCase{"3 pow minus 1", "3", power, "-1", result("0.333333333")},
-        // Twenty-one digits of 1.0**20, rounded to twelve digits on the way and nine at the end.
-        ArithmeticCase{"1.0 pow 20", "1.0", power, "20", result("1.00000000")},
-        ArithmeticCase{"0.1 pow 20", "0.1", power, "20", result("1E-20")},
-        ArithmeticCase{"10 pow minus 20", "10", power, "-20", result("1E-20")},
-        ArithmeticCase{"minus 1 pow 999999999", "-1", power, "999999999", result("-1")},
-        ArithmeticCase{"10 pow 999999999", "10", power, "999999999",
-                       result("1.00000000E+999999999")},
-        ArithmeticCase{"0.1 pow minus 999999999", "0.1", power, "-999999999",
-                       result("1E+999999999")}),
-    LabelName{});
-
-// Results shown with multiplication by 1, which keeps every digit.
-INSTANTIATE_TEST_SUITE_P(
-    Notation, Operator,
-    ::testing::Values(
-        // Plain notation holds up to twice DIGITS places after the point.
-        ArithmeticCase{"seven places after the point", "0.0000001", multiply, "1",
-                       result("0.0000001")},
-        ArithmeticCase{"eighteen places after the point", "1E-18", multiply, "1",
-                       result("0.000000000000000001")},
-        ArithmeticCase{"nineteen places after the point", "1E-19", multiply, "1", result("1E-19")},
-        ArithmeticCase{"3.33333333E-10 in eighteen places", "1", divide, "3E9",
-                       result("0.000000000333333333")},
-        ArithmeticCase{"3.33333333E-11 needs nineteen", "1", divide, "3E10",
-                       result("3.33333333E-11")},
-        ArithmeticCase{"nine places before the point", "1E8", multiply, "1", result("100000000")},
-        ArithmeticCase{"ten places before the point", "1E9", multiply, "1", result("1E+9")},
-        ArithmeticCase{"a ten-digit product", "123456789", multiply, "10", result("1.23456789E+9")},
-        // 123456789.0 has ten digits; rounded to nine the point goes.
-        ArithmeticCase{"a product that loses its fraction", "12345678.9", multiply, "10",
-                       result("123456789")},
-        ArithmeticCase{"negative and small", "-1.5E-20", multiply, "1", result("-1.5E-20")},
-        ArithmeticCase{"a leading zero before the point", ".5", add, "0", result("0.5")},
-        ArithmeticCase{"a point with nothing after it", "5.", multiply, "1", result("5")},
-        ArithmeticCase{"an exponent in plain notation", "1E+2", add, "0", result("100")},
-        ArithmeticCase{"leading zeros go", "007.50", multiply, "1", result("7.50")}),
-    LabelName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, Operator,
-    ::testing::Values(
-        ArithmeticCase{
-            "non-numeric left", "a", add, "1",
-            error(41, "Non-numeric value (\"a\") to left of arithmetic operation \"+\"")},
-        ArithmeticCase{
-            "non-numeric right", "1", subtract, "b",
-            error(41, "Non-numeric value (\"b\") to right of arithmetic operation \"-\"")},
-        ArithmeticCase{
-            "the left is reported first", "x", multiply, "y",
-            error(41, "Non-numeric value (\"x\") to left of arithmetic operation \"*\"")},
-        ArithmeticCase{"an empty operand", "", divide, "1",
-                       error(41, "Non-numeric value (\"\") to left of arithmetic operation \"/\"")},
-        ArithmeticCase{
-            "a blank inside a number", "1 2", integer_divide, "1",
-            error(41, "Non-numeric value (\"1 2\") to left of arithmetic operation \"%\"")},
-        ArithmeticCase{
-            "an exponent without digits", "1", remainder, "1E",
-            error(41, "Non-numeric value (\"1E\") to right of arithmetic operation \"//\"")},
-        ArithmeticCase{
-            "a power of a word", "2", power, "x",
-            error(41, "Non-numeric value (\"x\") to right of arithmetic operation \"**\"")},
-        ArithmeticCase{"divide by zero", "1", divide, "0",
-                       error(42, "Arithmetic overflow; divisor must not be zero")},
-        ArithmeticCase{"integer divide by zero", "1", integer_divide, "0.0",
-                       error(42, "Arithmetic overflow; divisor must not be zero")},
-        ArithmeticCase{"remainder by zero", "1.5", remainder, "0",
-                       error(42, "Arithmetic overflow; divisor must not be zero")},
-        ArithmeticCase{"zero to a negative power", "0", power, "-1",
-                       error(42, "Arithmetic overflow; divisor must not be zero")},
-        ArithmeticCase{"an integer quotient of ten digits", "1E9", integer_divide, "1",
-                       error(26,
-                             "Result of 1E9 % 1 operation would need exponential notation at "
-                             "current NUMERIC DIGITS 9")},
-        ArithmeticCase{"a remainder after a quotient of ten digits", "1E10", remainder, "3",
-                       error(26,
-                             "Result of % operation used for 1E10 // 3 operation would need "
-                             "exponential notation at current NUMERIC DIGITS 9")},
-        ArithmeticCase{"a far larger dividend", "1E900", integer_divide, "7",
-                       error(26,
-                             "Result of 1E900 % 7 operation would need exponential notation at "
-                             "current NUMERIC DIGITS 9")},
-        ArithmeticCase{"a power that is not whole", "2", power, "1.5",
-                       error(26,
-                             "Operand to right of the power operator (\"**\") must be a whole "
-                             "number; found \"1.5\"")},
-        ArithmeticCase{"a power beyond nine digits", "10", power, "1000000000",
-                       error(26,
-                             "Operand to right of the power operator (\"**\") must be a whole "
-                             "number; found \"1000000000\"")},
-        ArithmeticCase{"an exponent of ten digits", "1E999999999", multiply, "10",
-                       error(42,
-                             "Arithmetic overflow detected at: \"1E999999999 * 10\"; exponent "
-                             "of result requires more than 9 digits")},
-        ArithmeticCase{"a negative exponent of ten digits", "1E-999999999", divide, "10",
-                       error(42,
-                             "Arithmetic underflow detected at: \"1E-999999999 / 10\"; exponent "
-                             "of result requires more than 9 digits")},
-        ArithmeticCase{"a sum too large", "9E999999999", add, "9E999999999",
-                       error(42,
-                             "Arithmetic overflow detected at: \"9E999999999 + 9E999999999\"; "
-                             "exponent of result requires more than 9 digits")},
-        ArithmeticCase{"a power too large", "100", power, "999999999",
-                       error(42,
-                             "Arithmetic overflow detected at: \"100 ** 999999999\"; exponent "
-                             "of result requires more than 9 digits")},
-        ArithmeticCase{"a power too small", "0.01", power, "999999999",
-                       error(42,
-                             "Arithmetic underflow detected at: \"0.01 ** 999999999\"; "
-                             "exponent of result requires more than 9 digits")},
-        // 1 / 0.01**999999999: the small power overflows once divided into 1.
-        ArithmeticCase{"a negative power too large", "0.01", power, "-999999999",
-                       error(42,
-                             "Arithmetic overflow detected at: \"0.01 ** -999999999\"; "
-                             "exponent of result requires more than 9 digits")}),
-    LabelName{});
-
-struct PrefixCase {
-  const char *label;
-  bool minus;
-  std::string operand;
-  Outcome expected;
-};
-
-class Prefix : public ::testing::TestWithParam<PrefixCase> {};
-
-TEST_P(Prefix, IsZeroPlusOrMinusTheOperand) {
-  const PrefixCase &row = GetParam();
-  expect_outcome(
-      outcome_of([&] { return ombrix::rexx::prefix_arithmetic(row.minus, row.operand, line); }),
-      row.expected);
+TEST(Addition, AtNineDigits) {
+  expect_rows(
+      {
+          {"12", add, "7.00", "19.00"},
+          {"1.3", subtract, "1.07", "0.23"},
+          {"1.3", subtract, "2.07", "-0.77"},
+          {"1.10", add, "1", "2.10"},
+          {"0.5", add, "0.5", "1.0"},
+          {"1.0", subtract, "1.0", "0"},
+          {" -5 ", add, "+ 3", "-2"},
+          {"1E-5", add, "1E-5", "0.00002"},
+          // A zero operand leaves the other as it stands.
+          {"0.00", add, "1", "1"},
+          {"1.50", add, "0", "1.50"},
+          {"0", subtract, "1.50", "-1.50"},
+          {"1E9", add, "0", "1E+9"},
+          {"1E8", add, "0", "100000000"},
+          // Rounded from the operands' leading digit: 999999998 is rounded to nine digits
+          // counted from 10^9.
+          {"1e9", subtract, "2", "1.00000000E+9"},
+          {"1000000000", subtract, "999999999", "0"},
+          // The difference 5 is all beyond the nine digits kept; AddSubComp gives zero
+          // whatever the digit dropped (it rounds only when a digit is kept).
+          {"1000000000", subtract, "999999995", "0"},
+          {"100000000.5", subtract, "0.5", "100000000"},
+          {"999999999", add, "1", "1.00000000E+9"},
+          // 9999999995 at ten digits rounds up, and the carry is one digit too many.
+          {"999999999", add, "0.5", "1.00000000E+9"},
+          {"999999999", add, "0.4", "999999999"},
+          {"123456789", add, "0.5", "123456790"},
+          // Operands keep a tenth digit: the sum 0.2469135788 rounds to 0.246913579.
+          {"0.1234567894", add, "0.1234567894", "0.246913579"},
+          {"1234567895", add, "0", "1.23456790E+9"},
+          // 0.51 aligned on ten digits from 10^8 is 0.5: 99999999.5 rounds up.
+          {"100000000", subtract, "0.51", "100000000"},
+          // 1000000000 - 999999999 in tenths: 1, beyond the nine digits kept.
+          {"100000000", subtract, "99999999.9", "0"},
+          {"1E20", add, "1", "1.00000000E+20"},
+          {"-1E20", subtract, "-1E20", "0"},
+          {"1e-7", add, "0", "1E-7"},
+          {"1e-6", add, "0", "0.000001"},
+          {"0.0000012", add, "0", "0.0000012"},
+          {"0.00000012", add, "0", "1.2E-7"},
+          {"-7", subtract, "-7.5", "0.5"},
+      },
+      context_at(9));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operators, Prefix,
-    ::testing::Values(
-        PrefixCase{"minus keeps the digits", true, "1.50", result("-1.50")},
-        PrefixCase{"plus drops leading zeros", false, "007", result("7")},
-        PrefixCase{"minus of a negative", true, "-5", result("5")},
-        PrefixCase{"minus of zero", true, "0.00", result("0")},
-        PrefixCase{"plus of an exponent", false, " 1E3 ", result("1000")},
-        PrefixCase{"plus of a point alone", false, ".5", result("0.5")},
-        PrefixCase{"minus rounds to nine digits", true, "1234567891", result("-1.23456789E+9")},
-        PrefixCase{"a word", true, "b",
-                   error(41, "Non-numeric value (\"b\") used with prefix operator \"-\"")},
-        PrefixCase{"nothing after plus", false, "",
-                   error(41, "Non-numeric value (\"\") used with prefix operator \"+\"")}),
-    LabelName{});
+TEST(Multiplication, AtNineDigits) {
+  expect_rows(
+      {
+          {"1.20", multiply, "3", "3.60"},
+          {"7", multiply, "0.1", "0.7"},
+          {"0.9", multiply, "0.8", "0.72"},
+          {"-2", multiply, "3", "-6"},
+          {"-2", multiply, "-3", "6"},
+          {"0.00", multiply, "5", "0"},
+          {"1E9", multiply, "10", "1.0E+10"},
+          {"123456789", multiply, "9", "1.11111110E+9"},
+          // 152415787.50190521 rounded.
+          {"12345.6789", multiply, "12345.6789", "152415788"},
+          {"0.0001", multiply, "0.0001", "1E-8"},
+          // The guard digit: 1.000000005 * 3 is 3.000000015, rounded half up.
+          {"1.000000005", multiply, "3", "3.00000002"},
+          {"1E9", multiply, "1E9", "1E+18"},
+      },
+      context_at(9));
+}
 
-struct WholeCase {
-  const char *label;
+TEST(Division, AtNineDigits) {
+  expect_rows(
+      {
+          {"1", divide, "3", "0.333333333"},
+          {"2", divide, "3", "0.666666667"},
+          {"5", divide, "2", "2.5"},
+          {"1", divide, "10", "0.1"},
+          {"12", divide, "12", "1"},
+          {"8.0", divide, "2", "4"},
+          {"1", divide, "4", "0.25"},
+          {"-7", divide, "2", "-3.5"},
+          {"1000", divide, "1", "1000"},
+          {"1", divide, "7", "0.142857143"},
+          {"100000000", divide, "7", "14285714.3"},
+          // 1.000000001000000001E-9, rounded and without its zeros.
+          {"1", divide, "999999999", "1E-9"},
+          {"1.20E+10", divide, "1", "1.2E+10"},
+          {"0", divide, "5", "0"},
+          {"2.40", divide, "2", "1.2"},
+      },
+      context_at(9));
+}
+
+TEST(IntegerDivision, AtNineDigits) {
+  expect_rows(
+      {
+          {"2", integer_divide, "3", "0"},
+          {"10", integer_divide, "3", "3"},
+          {"-10", integer_divide, "3", "-3"},
+          {"10", integer_divide, "0.3", "33"},
+          {"7.9", integer_divide, "1", "7"},
+          {"1E8", integer_divide, "3", "33333333"},
+          {"1000000005", integer_divide, "5", "200000001"},
+          {"999999999", integer_divide, "1", "999999999"},
+          {"0.5", integer_divide, "1", "0"},
+          {"2.1", remainder, "3", "2.1"},
+          {"-10", remainder, "3", "-1"},
+          {"10", remainder, "-3", "1"},
+          {"10.2", remainder, "1", "0.2"},
+          {"10", remainder, "0.3", "0.1"},
+          {"3.6", remainder, "1.3", "1.0"},
+          {"5", remainder, "3.0", "2.0"},
+          {"6", remainder, "3.0", "0"},
+          {"1E-9", remainder, "1", "1E-9"},
+          {"1000000005", remainder, "10", "5"},
+          {"999999999.9", remainder, "1", "0.9"},
+          // The quotient 333333333 fits in nine digits.
+          {"1E9", remainder, "3", "1"},
+          // The remainder is that of the operands, without the zeros the division appends
+          // to the dividend to make it larger than the divisor.
+          {"1", remainder, "2", "1"},
+          {"15", remainder, "20", "15"},
+      },
+      context_at(9));
+}
+
+TEST(Power, AtNineDigits) {
+  expect_rows(
+      {
+          {"2", power, "3", "8"},
+          {"2", power, "-3", "0.125"},
+          {"2", power, "-1", "0.5"},
+          // 2.89, 8.3521, 69.75757441 at eleven digits, then rounded to nine.
+          {"1.7", power, "8", "69.7575744"},
+          {"2.50", power, "2", "6.25"},
+          {"-2", power, "3", "-8"},
+          {"-2", power, "2", "4"},
+          {"0", power, "0", "1"},
+          {"0.5", power, "0", "1"},
+          {"0", power, "3", "0"},
+          {"4", power, "1.0", "4"},
+          {"10", power, "9", "1E+9"},
+          {"2.0", power, "2", "4"},
+          {"1.10", power, "2", "1.21"},
+          {"10.0", power, "3", "1000"},
+          // 1/9 at eleven digits, 0.11111111111, then nine.
+          {"3", power, "-2", "0.111111111"},
+          {"1.1", power, "999999999", "1.30867666E+41392685"},
+          {"0.9", power, "999999999", "3.05550054E-45757491"},
+          {"2", power, "999999999", "2.306488E+301029995"},
+          {"10", power, "999999999", "1E+999999999"},
+          {"1", power, "999999999", "1"},
+          {"-1", power, "999999999", "-1"},
+      },
+      context_at(9));
+}
+
+TEST(Errors, HaveTheStandardMessages) {
+  const std::string overflow = "; exponent of result requires more than 9 digits";
+  expect_rows(
+      {
+          {"1E999999999", multiply, "10",
+           "Error 42.1: Arithmetic overflow detected at \"1E+999999999 * 10\"" + overflow},
+          {"9E999999999", add, "9E999999999",
+           "Error 42.1: Arithmetic overflow detected at \"9E+999999999 + 9E+999999999\"" +
+               overflow},
+          {"1E-999999999", divide, "10",
+           "Error 42.2: Arithmetic underflow detected at \"1E-999999999 / 10\"" + overflow},
+          {"11", power, "999999999",
+           "Error 42.1: Arithmetic overflow detected at \"11 ** 999999999\"" + overflow},
+          {"0.01", power, "999999999",
+           "Error 42.2: Arithmetic underflow detected at \"0.01 ** 999999999\"" + overflow},
+          // x ** -n is 1 / x ** n: the product's overflow is the result's underflow.
+          {"11", power, "-999999999",
+           "Error 42.2: Arithmetic underflow detected at \"11 ** -999999999\"" + overflow},
+          {"0.01", power, "-999999999",
+           "Error 42.1: Arithmetic overflow detected at \"0.01 ** -999999999\"" + overflow},
+          {"1", divide, "0", "Error 42.3: Arithmetic overflow; divisor must not be zero"},
+          {"1", integer_divide, "0.0", "Error 42.3: Arithmetic overflow; divisor must not be zero"},
+          {"0", remainder, "0", "Error 42.3: Arithmetic overflow; divisor must not be zero"},
+          {"0", power, "-1", "Error 42.3: Arithmetic overflow; divisor must not be zero"},
+          {"2", power, "0.5",
+           "Error 26.8: Operand to right of the power operator (\"**\") must be a whole number; "
+           "found \"0.5\""},
+          {"2", power, "1E10",
+           "Error 26.8: Operand to right of the power operator (\"**\") must be a whole number; "
+           "found \"1E+10\""},
+          {"1E10", integer_divide, "3",
+           "Error 26.11: Result of 1E+10 % 3 operation would need exponential notation at "
+           "current NUMERIC DIGITS 9"},
+          // The quotient 1000000000 has ten digits.
+          {"1E9", integer_divide, "1",
+           "Error 26.11: Result of 1E+9 % 1 operation would need exponential notation at "
+           "current NUMERIC DIGITS 9"},
+          {"1E10", remainder, "3",
+           "Error 26.12: Result of % operation used for 1E+10 // 3 operation would need "
+           "exponential notation at current NUMERIC DIGITS 9"},
+      },
+      context_at(9));
+}
+
+TEST(Digits, One) {
+  expect_rows(
+      {
+          {"1", add, "1", "2"},
+          {"5", add, "5", "1E+1"},
+          {"9", add, "0", "9"},
+          {"12", add, "0", "1E+1"},
+          {"15", add, "0", "2E+1"},
+          {"0.5", add, "0.5", "1"},
+          {"2", multiply, "3", "6"},
+          {"3", multiply, "4", "1E+1"},
+          {"1", divide, "3", "0.3"},
+          {"2", divide, "3", "0.7"},
+          // 81 at three digits, then one.
+          {"9", power, "2", "8E+1"},
+          {"7", integer_divide, "2", "3"},
+          {"7", remainder, "2", "1"},
+          {"10", integer_divide, "3", "3"},
+          {"30", integer_divide, "2",
+           "Error 26.11: Result of 30 % 2 operation would need exponential notation at current "
+           "NUMERIC DIGITS 1"},
+      },
+      context_at(1));
+}
+
+TEST(Digits, Twenty) {
+  expect_rows(
+      {
+          {"1", divide, "3", "0.33333333333333333333"},
+          {"2", divide, "3", "0.66666666666666666667"},
+          {"2", power, "64", "18446744073709551616"},
+          {"2", power, "70", "1.1805916207174113034E+21"},
+          {"99999999999999999999", add, "1", "1.0000000000000000000E+20"},
+          {"12345678901234567890", multiply, "10", "1.2345678901234567890E+20"},
+          {"123456789012345678901", add, "0", "1.2345678901234567890E+20"},
+          {"0.1", add, "0.2", "0.3"},
+          {"18446744073709551616", integer_divide, "7", "2635249153387078802"},
+          {"18446744073709551616", remainder, "7", "2"},
+      },
+      context_at(20));
+}
+
+TEST(Digits, Fifty) {
+  expect_rows(
+      {
+          {"1", divide, "7", "0.14285714285714285714285714285714285714285714285714"},
+          {"2", power, "100", "1267650600228229401496703205376"},
+          {"2", power, "200", "1.6069380442589902755419620923411626025222029937828E+60"},
+          {"1E49", add, "1", "1" + std::string(48, '0') + "1"},
+          {"1E50", add, "1", "1." + std::string(49, '0') + "E+50"},
+      },
+      context_at(50));
+}
+
+std::string repeated(const std::string &part, std::size_t times) {
   std::string text;
-  std::optional<long long> number;
-};
-
-class WholeNumber : public ::testing::TestWithParam<WholeCase> {};
-
-TEST_P(WholeNumber, IsTheValueOnceRoundedToNineDigits) {
-  EXPECT_EQ(ombrix::rexx::whole_number(GetParam().text), GetParam().number);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, WholeNumber,
-    ::testing::Values(
-        WholeCase{"an exponent", "1E3", 1000}, WholeCase{"a zero fraction", "5.0", 5},
-        WholeCase{"blanks", " 7 ", 7}, WholeCase{"a fraction", "1.5", std::nullopt},
-        WholeCase{"negative", "- 12", -12}, WholeCase{"nine digits", "999999999", 999999999},
-        // 1000000000 rounded to nine digits is 1.00000000E+9.
-        WholeCase{"ten digits", "1000000000", std::nullopt},
-        WholeCase{"a fraction rounded away", "999999999.4", 999999999},
-        WholeCase{"a fraction rounded up beyond nine digits", "999999999.5", std::nullopt},
-        WholeCase{"a fraction rounded up", "123456789.5", 123456790},
-        WholeCase{"zero with places", "0.000", 0}, WholeCase{"minus zero", "-0", 0},
-        WholeCase{"1E9", "1E9", std::nullopt}, WholeCase{"a whole fraction", "120E-1", 12},
-        WholeCase{"a fraction in exponent form", "12E-1", std::nullopt},
-        WholeCase{"a tiny number", "1E-10", std::nullopt}, WholeCase{"a word", "abc", std::nullopt},
-        WholeCase{"nothing", "", std::nullopt}),
-    LabelName{});
-
-// whole_value takes only what is written as a whole number, as the current instructions do.
-TEST(WholeValue, TakesOnlyDigitsWithBlanksAndSign) {
-  EXPECT_EQ(ombrix::rexx::whole_value(" - 42 "), -42);
-  EXPECT_EQ(ombrix::rexx::whole_value("999999999"), 999999999);
-  EXPECT_EQ(ombrix::rexx::whole_value("1000000000"), std::nullopt);
-  EXPECT_EQ(ombrix::rexx::whole_value("1E3"), std::nullopt);
-  EXPECT_EQ(ombrix::rexx::whole_value("5.0"), std::nullopt);
-}
-
-struct ComparisonCase {
-  const char *label;
-  std::string a;
-  std::string b;
-  int order;
-};
-
-class Comparison : public ::testing::TestWithParam<ComparisonCase> {};
-
-TEST_P(Comparison, IsTheSignOfTheDifference) {
-  EXPECT_EQ(ombrix::rexx::compare_numbers(GetParam().a, GetParam().b), GetParam().order);
-  EXPECT_EQ(ombrix::rexx::compare_numbers(GetParam().b, GetParam().a), -GetParam().order);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, Comparison,
-    ::testing::Values(ComparisonCase{"trailing zeros", "1", "1.0", 0},
-                      ComparisonCase{"leading zero", "0.5", ".50", 0},
-                      ComparisonCase{"exponent", "1e1", "10", 0},
-                      ComparisonCase{"not as strings", "2", "10", -1},
-                      ComparisonCase{"negatives", "-1", "-2", 1},
-                      ComparisonCase{"equal once rounded", "1234567891", "1234567890", 0},
-                      ComparisonCase{"rounded up", "1234567895", "1234567890", 1},
-                      // The difference 0.1 is lost, as in 100000000 - 99999999.9 above.
-                      ComparisonCase{"apart in the tenth digit", "100000000", "99999999.9", 1},
-                      ComparisonCase{"tiny but not zero", "0.0000000001", "0", 1},
-                      ComparisonCase{"far apart exponents", "1E-999999999", "-1E-999999999", 1},
-                      ComparisonCase{"minus zero", "-0", "0", 0}),
-    LabelName{});
-
-// Operands written with E0 are the same numbers but leave the whole-number path, so the two
-// paths must agree on every result and every error.
-TEST(FastPath, AgreesWithTheGeneralArithmetic) {
-  std::mt19937 generator(14);
-  std::uniform_int_distribution<int> length(1, 9);
-  std::uniform_int_distribution<int> digit(0, 9);
-  std::bernoulli_distribution negative(0.3);
-  const auto random_whole = [&] {
-    std::string text = negative(generator) ? "-" : "";
-    const int count = length(generator);
-    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + digit(generator));
-    return text;
-  };
-  std::vector<std::string> samples = {"0", "1", "-1", "2", "999999999", "-999999999", "10"};
-  for (int i = 0; i < 400; ++i) samples.push_back(random_whole());
-  for (int i = 0; i <= 12; ++i) samples.push_back(std::to_string(i));
-  const Arithmetic ops[] = {add, subtract, multiply, divide, integer_divide, remainder, power};
-  int compared = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    for (std::size_t k = 0; k < 30; ++k) {
-      const std::string &x = samples[i];
-      const std::string &y = samples[(i * 31 + k * 17) % samples.size()];
-      for (const Arithmetic op : ops) {
-        const Outcome fast = outcome_of([&] { return ombrix::rexx::arithmetic(op, x, y, line); });
-        const Outcome general =
-            outcome_of([&] { return ombrix::rexx::arithmetic(op, x + "E0", y + "E0", line); });
-        ASSERT_EQ(fast.value, general.value) << x << " op " << static_cast<int>(op) << " " << y;
-        ASSERT_EQ(fast.error, general.error) << x << " op " << static_cast<int>(op) << " " << y;
-        ++compared;
-      }
+std::string decimal_of(unsigned base, unsigned exponent) {
+  // base ** exponent in decimal, by schoolbook multiplication of a digit array.
+  std::vector<int> digits{1};
+  for (unsigned i = 0; i < exponent; ++i) {
+    int carry = 0;
+    for (int &d : digits) {
+      const int t = d * static_cast<int>(base) + carry;
+      d = t % 10;
+      carry = t / 10;
+    }
+    while (carry > 0) {
+      digits.push_back(carry % 10);
+      carry /= 10;
     }
   }
-  EXPECT_GT(compared, 10000);
+  std::string text;
+  for (auto d = digits.rbegin(); d != digits.rend(); ++d) text += static_cast<char>('0' + *d);
+  return text;
 }
 
-// What the fast path computes itself must be what whole-number arithmetic gives.
-TEST(FastPath, IsExactForWholeResults) {
-  EXPECT_EQ(ombrix::rexx::arithmetic(add, "999999998", "1", line), "999999999");
-  EXPECT_EQ(ombrix::rexx::arithmetic(multiply, "-31623", "31622", line), "-999982506");
-  EXPECT_EQ(ombrix::rexx::arithmetic(integer_divide, "-7", "2", line), "-3");
-  EXPECT_EQ(ombrix::rexx::arithmetic(remainder, "-7", "2", line), "-1");
-  EXPECT_EQ(ombrix::rexx::arithmetic(power, "3", "18", line), "387420489");
-  EXPECT_EQ(ombrix::rexx::arithmetic(power, "-3", "3", line), "-27");
-  EXPECT_EQ(ombrix::rexx::arithmetic(divide, "100000000", "7", line), "14285714.3");
+TEST(Digits, Thousand) {
+  const std::string nines(500, '9');
+  expect_rows(
+      {
+          {"1", divide, "3", "0." + std::string(1000, '3')},
+          {"2", divide, "3", "0." + std::string(999, '6') + "7"},
+          // 1/7's digits repeat 142857; the 1001st is 5.
+          {"1", divide, "7", "0." + repeated("142857", 166) + "1429"},
+          {"1E999", add, "1", "1" + std::string(998, '0') + "1"},
+          {"1E1000", add, "1", "1." + std::string(999, '0') + "E+1000"},
+          // (10^500 - 1)^2 = 10^1000 - 2 * 10^500 + 1.
+          {nines, multiply, nines, std::string(499, '9') + "8" + std::string(499, '0') + "1"},
+          {"7", power, "1000", decimal_of(7, 1000)},
+          {std::string(999, '9'), integer_divide, "3", std::string(999, '3')},
+          // 10^6 leaves 1 over 7, so 10^999 leaves what 10^3 does.
+          {"1" + std::string(999, '0'), remainder, "7", "6"},
+      },
+      context_at(1000));
 }
 
-struct FunctionCase {
-  const char *label;
-  std::string_view name;
-  std::vector<std::optional<std::string>> arguments;
-  Outcome expected;
+TEST(Engineering, ShowsExponentsInThrees) {
+  const auto context = context_at(9, NumericForm::engineering);
+  expect_rows(
+      {
+          {"1E+4", add, "0", "10000"},
+          {"1E+10", add, "0", "10E+9"},
+          {"1.2E+10", add, "0", "12E+9"},
+          {"1.23456E+11", multiply, "1", "123.456E+9"},
+          {"1E-7", add, "0", "100E-9"},
+          {"1.5E-7", add, "0", "150E-9"},
+          {"0.000001", add, "0", "0.000001"},
+          {"1E+999999999", add, "0", "1E+999999999"},
+          // Shown as 10E+999999999, in range as engineering notation has it.
+          {"1E999999999", multiply, "10", "10E+999999999"},
+          {"10E999999999", add, "0", "10E+999999999"},
+          {"1E-999999999", divide, "10",
+           "Error 42.2: Arithmetic underflow detected at \"1E-999999999 / 10\"; exponent of "
+           "result requires more than 9 digits"},
+          {"2", power, "40", "1.09951163E+12"},
+          {"2", power, "-40", "909.494702E-15"},
+      },
+      context);
+}
+
+TEST(Comparison, IsTheSignOfTheDifference) {
+  struct CompareRow {
+    std::string left;
+    std::string right;
+    int fuzz;
+    int expected;
+  };
+  const std::vector<CompareRow> rows = {
+      {"1", "5", 0, -1},
+      {"5", "1", 0, 1},
+      {"1", "1.000", 0, 0},
+      {" 1 ", "+1", 0, 0},
+      {"-1", "1", 0, -1},
+      {"1", "-1", 0, 1},
+      {"0", "-0.0", 0, 0},
+      {"1E-9", "0", 0, 1},
+      {"-1E-999999999", "0", 0, -1},
+      {"9E999999999", "-9E999999999", 0, 1},
+      {"1", "1.00000001", 0, -1},
+      // At DIGITS 9 the difference is zero: the operands' ten digits cancel.
+      {"1000000000", "999999999", 0, 0},
+      // The tenth digit is only a guard digit.
+      {"1234567890", "1234567891", 0, 0},
+      // FUZZ 1 compares at eight digits.
+      {"1", "1.00000001", 1, 0},
+      {"1", "1.0000001", 1, -1},
+      {"100", "101", 2, -1},
+      {"100", "100.5", 2, -1},
+      // FUZZ 7: two digits, 10 and 10.
+      {"100", "101", 7, 0},
+      {"100", "100.5", 7, 0},
+      {"100", "110", 7, -1},
+      {"1E+5", "100001", 5, 0},
+  };
+  for (const CompareRow &row : rows) {
+    const auto context = context_at(9, NumericForm::scientific, row.fuzz);
+    EXPECT_EQ(ombrix::rexx::compare(number(row.left), number(row.right), context), row.expected)
+        << row.left << " vs " << row.right << " fuzz " << row.fuzz;
+    EXPECT_EQ(ombrix::rexx::compare(number(row.right), number(row.left), context), -row.expected)
+        << row.right << " vs " << row.left << " fuzz " << row.fuzz;
+  }
+}
+
+struct LostDigits {
+  std::vector<std::string> operands;
+  static void record(void *data, const Number &operand) {
+    static_cast<LostDigits *>(data)->operands.push_back(
+        ombrix::rexx::format(operand, NumericSettings{20, 0, NumericForm::scientific}));
+  }
 };
 
-class NumberFunction : public ::testing::TestWithParam<FunctionCase> {};
-
-Outcome call_function(std::string_view name,
-                      const std::vector<std::optional<std::string>> &arguments) {
-  for (const auto &row : ombrix::rexx::number_functions()) {
-    if (row.name != name) continue;
-    EXPECT_GE(arguments.size(), row.min_arguments);
-    EXPECT_LE(arguments.size(), row.max_arguments);
-    return outcome_of([&] { return row.handler(arguments, line); });
+TEST(LostDigitsCondition, IsRaisedForEachOperandWithMoreSignificantDigits) {
+  struct LostRow {
+    std::string left;
+    Operation op;
+    std::string right;
+    std::vector<std::string> lost;
+  };
+  const std::vector<LostRow> rows = {
+      {"1234567891", add, "0", {"1234567891"}},
+      {"1", multiply, "1.234567891", {"1.234567891"}},
+      {"1234567891", subtract, "9876543219", {"1234567891", "9876543219"}},
+      {"1.000000000", add, "1", {}},  // only zeros past nine digits
+      {"123456789", add, "1", {}},
+      {"1234567890000", divide, "1", {}},
+      {"2", power, "1.0000000000", {}},
+      {"1.0000000001", power, "2", {"1.0000000001"}},
+  };
+  for (const LostRow &row : rows) {
+    LostDigits seen;
+    auto context = context_at(9);
+    context.lost_digits = LostDigits::record;
+    context.data = &seen;
+    (void)ombrix::rexx::compute(row.op, number(row.left), number(row.right), context);
+    EXPECT_EQ(seen.operands, row.lost) << row.left << " " << row.right;
   }
-  ADD_FAILURE() << "no function " << name;
-  return {};
+  LostDigits seen;
+  auto context = context_at(9);
+  context.lost_digits = LostDigits::record;
+  context.data = &seen;
+  (void)ombrix::rexx::compare(number("1.0000000001"), number("1"), context);
+  EXPECT_EQ(seen.operands, std::vector<std::string>{"1.0000000001"});
 }
 
-TEST_P(NumberFunction, GivesTheStandardResult) {
-  expect_outcome(call_function(GetParam().name, GetParam().arguments), GetParam().expected);
+TEST(LostDigitsCondition, MayStopTheOperation) {
+  auto context = context_at(9);
+  context.lost_digits = [](void *, const Number &) { throw RexxError(4, 0); };
+  EXPECT_THROW((void)ombrix::rexx::compute(add, number("12345678901"), number("1"), context),
+               RexxError);
 }
 
-const std::optional<std::string> omitted;
+TEST(ParseNumber, TakesWhatDatatypeTakes) {
+  struct ParseRow {
+    std::string text;
+    NumberSyntax syntax;
+    std::string shown = "";  // formatted at DIGITS 9, when a number
+  };
+  using enum NumberSyntax;
+  const std::vector<ParseRow> rows = {
+      {"12", number, "12"},
+      {" -1.5E+3 ", number, "-1500"},
+      {"- 7", number, "-7"},
+      {"+.5", number, "0.5"},
+      {"5.", number, "5"},
+      {"\t1\t", number, "1"},
+      {"007.50", number, "7.50"},
+      {"1e-3", number, "0.001"},
+      {"-0", number, "0"},
+      {"0.000", number, "0"},
+      {"1E+00000000000000000000001", number, "10"},
+      {"1E999999999", number, "1E+999999999"},
+      {"12E999999998", number, "1.2E+999999999"},
+      {"1E-999999999", number, "1E-999999999"},
+      // The range check takes the exponent of the integer part, as DATATYPE's does.
+      {"0.001E-999999999", number, "1E-1000000002"},
+      {"1E1000000000", exponent_out_of_range},
+      {"123E999999998", exponent_out_of_range},
+      {"1E-1000000000", exponent_out_of_range},
+      {"0E1000000000", exponent_out_of_range},
+      {"1E99999999999999999999999", exponent_out_of_range},
+      {"", not_a_number},
+      {"  ", not_a_number},
+      {".", not_a_number},
+      {"-", not_a_number},
+      {"1E", not_a_number},
+      {"1E+", not_a_number},
+      {"E5", not_a_number},
+      {"1 E5", not_a_number},
+      {"1E 5", not_a_number},
+      {"1.2.3", not_a_number},
+      {"0x1", not_a_number},
+      {"1 2", not_a_number},
+      {"--1", not_a_number},
+      {"1-", not_a_number},
+  };
+  for (const ParseRow &row : rows) {
+    Number n;
+    EXPECT_EQ(ombrix::rexx::parse_number(row.text, n), row.syntax) << row.text;
+    if (row.syntax == NumberSyntax::number) {
+      EXPECT_EQ(ombrix::rexx::format(n, NumericSettings{}), row.shown) << row.text;
+    }
+  }
+  Number n;
+  EXPECT_EQ(ombrix::rexx::parse_number("10E999999999", n, NumericForm::engineering),
+            NumberSyntax::number);
+  EXPECT_EQ(ombrix::rexx::parse_number("100E999999999", n, NumericForm::engineering),
+            NumberSyntax::number);
+  EXPECT_EQ(ombrix::rexx::parse_number("1000E999999999", n, NumericForm::engineering),
+            NumberSyntax::exponent_out_of_range);
+  EXPECT_EQ(ombrix::rexx::parse_number("10E999999999", n), NumberSyntax::exponent_out_of_range);
+  EXPECT_EQ(ombrix::rexx::parse_number("1E-1000000000", n, NumericForm::engineering),
+            NumberSyntax::exponent_out_of_range);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NumberFunction,
-    ::testing::Values(
-        FunctionCase{"ABS of a negative keeps its digits", "ABS", {"-1.50"}, result("1.50")},
-        FunctionCase{"ABS of a positive", "ABS", {"7"}, result("7")},
-        FunctionCase{"ABS of minus zero", "ABS", {" -0.0 "}, result("0")},
-        FunctionCase{"ABS with an exponent", "ABS", {"12.3E2"}, result("1230")},
-        FunctionCase{"ABS rounds", "ABS", {"-1234567891"}, result("1.23456789E+9")},
-        FunctionCase{"SIGN negative", "SIGN", {"-0.1"}, result("-1")},
-        FunctionCase{"SIGN zero", "SIGN", {"0.000"}, result("0")},
-        FunctionCase{"SIGN positive", "SIGN", {"12"}, result("1")},
-        FunctionCase{"SIGN tiny", "SIGN", {"1E-20"}, result("1")},
-        FunctionCase{"MAX", "MAX", {"1", "3", "2"}, result("3")},
-        FunctionCase{"MAX of negatives", "MAX", {"-1.50", "-2"}, result("-1.50")},
-        FunctionCase{"MAX keeps the first of equals", "MAX", {"1", "1.0"}, result("1")},
-        FunctionCase{
-            "MAX keeps the first of equals the other way", "MAX", {"1.0", "1"}, result("1.0")},
-        FunctionCase{"MAX of one", "MAX", {" 007 "}, result("7")},
-        FunctionCase{
-            "MAX shows the number as arithmetic does", "MAX", {"1E3", "999"}, result("1000")},
-        FunctionCase{"MIN", "MIN", {"1", "3", "2"}, result("1")},
-        FunctionCase{"MIN of equals", "MIN", {"0.5", ".50"}, result("0.5")},
-        FunctionCase{"C2D of a byte", "C2D", {"\x09"}, result("9")},
-        FunctionCase{"C2D of a high byte", "C2D", {"\x81"}, result("129")},
-        FunctionCase{"C2D of two bytes", "C2D", {"\xFF\x81"}, result("65409")},
-        FunctionCase{"C2D of nothing", "C2D", {""}, result("0")},
-        FunctionCase{"C2D of a letter", "C2D", {"a"}, result("97")},
-        FunctionCase{"C2D signed in one byte", "C2D", {"\x81", "1"}, result("-127")},
-        FunctionCase{"C2D padded to two bytes", "C2D", {"\x81", "2"}, result("129")},
-        FunctionCase{"C2D signed in two bytes", "C2D", {"\xFF\x81", "2"}, result("-127")},
-        FunctionCase{"C2D of the rightmost byte", "C2D", {"\xFF\x81", "1"}, result("-127")},
-        FunctionCase{"C2D positive in one byte", "C2D", {"\xFF\x7F", "1"}, result("127")},
-        FunctionCase{"C2D of F081 in two bytes", "C2D", {"\xF0\x81", "2"}, result("-3967")},
-        FunctionCase{"C2D of length 0", "C2D", {std::string("\x00\x31", 2), "0"}, result("0")},
-        FunctionCase{"C2D of minus one", "C2D", {"\xFF\xFF\xFF\xFF", "4"}, result("-1")},
-        FunctionCase{"C2D of the largest", "C2D", {"\x3B\x9A\xC9\xFF"}, result("999999999")},
-        FunctionCase{"C2D with leading zero bytes",
-                     "C2D",
-                     {std::string("\x00\x00\x00\x00\x3B\x9A\xC9\xFF", 8)},
-                     result("999999999")},
-        // X2C, X2B and B2X from the standard's definitions: blanks only between whole
-        // groups, a leading zero or zeros supplied where digits are short.
-        FunctionCase{
-            "X2C of Hello with a blank between bytes", "X2C", {"48 65 6c6c6f"}, result("Hello")},
-        FunctionCase{"X2C of an odd count of digits",
-                     "X2C",
-                     {"141"},
-                     result("\x01"
-                            "A")},
-        FunctionCase{"X2C of nothing", "X2C", {""}, result("")},
-        FunctionCase{"X2C refuses a blank inside a byte",
-                     "X2C",
-                     {"4 865"},
-                     error(40, "X2C argument 1 must be a hexadecimal string; found \"4 865\"")},
-        FunctionCase{"X2B", "X2B", {"C3"}, result("11000011")},
-        FunctionCase{"X2B keeps leading zeros", "X2B", {"1"}, result("0001")},
-        FunctionCase{"B2X", "B2X", {"11000011"}, result("C3")},
-        FunctionCase{"B2X with blanks between nibbles and a short first group",
-                     "B2X",
-                     {"1 1000 0011"},
-                     result("183")},
-        FunctionCase{"B2X of nothing", "B2X", {""}, result("")},
-        FunctionCase{"B2X refuses a digit that is not binary",
-                     "B2X",
-                     {"102"},
-                     error(40, "B2X argument 1 must be a binary string; found \"102\"")},
-        FunctionCase{"X2D", "X2D", {"0E"}, result("14")},
-        FunctionCase{"X2D of 81", "X2D", {"81"}, result("129")},
-        FunctionCase{"X2D of F81", "X2D", {"F81"}, result("3969")},
-        FunctionCase{"X2D of FF81", "X2D", {"FF81"}, result("65409")},
-        FunctionCase{"X2D with a blank and lower case", "X2D", {"c6 f0"}, result("50928")},
-        FunctionCase{"X2D with an odd first group", "X2D", {"F 81"}, result("3969")},
-        FunctionCase{"X2D of nothing", "X2D", {""}, result("0")},
-        FunctionCase{"X2D signed in two digits", "X2D", {"81", "2"}, result("-127")},
-        FunctionCase{"X2D padded to four digits", "X2D", {"81", "4"}, result("129")},
-        FunctionCase{"X2D signed in four digits", "X2D", {"F081", "4"}, result("-3967")},
-        FunctionCase{"X2D of the rightmost three", "X2D", {"F081", "3"}, result("129")},
-        FunctionCase{"X2D of the rightmost two", "X2D", {"F081", "2"}, result("-127")},
-        FunctionCase{"X2D of the rightmost one", "X2D", {"F081", "1"}, result("1")},
-        FunctionCase{"X2D of length 0", "X2D", {"0031", "0"}, result("0")},
-        FunctionCase{"X2D of the largest", "X2D", {"3B9AC9FF"}, result("999999999")},
-        FunctionCase{"D2X", "D2X", {"9"}, result("9")},
-        FunctionCase{"D2X of 129", "D2X", {"129"}, result("81")},
-        FunctionCase{"D2X cut to one digit", "D2X", {"129", "1"}, result("1")},
-        FunctionCase{"D2X in two digits", "D2X", {"129", "2"}, result("81")},
-        FunctionCase{"D2X filled to four digits", "D2X", {"129", "4"}, result("0081")},
-        FunctionCase{"D2X of 257 in two digits", "D2X", {"257", "2"}, result("01")},
-        FunctionCase{"D2X negative in two digits", "D2X", {"-127", "2"}, result("81")},
-        FunctionCase{"D2X negative in four digits", "D2X", {"-127", "4"}, result("FF81")},
-        FunctionCase{"D2X of length 0", "D2X", {"12", "0"}, result("")},
-        FunctionCase{"D2X of zero", "D2X", {"0"}, result("0")},
-        FunctionCase{"D2X of an exponent", "D2X", {"1E3"}, result("3E8")},
-        FunctionCase{"D2X of the largest", "D2X", {"999999999"}, result("3B9AC9FF")},
-        FunctionCase{"D2X of minus one in twenty digits",
-                     "D2X",
-                     {"-1", "20"},
-                     result("FFFFFFFFFFFFFFFFFFFF")},
-        FunctionCase{"D2C", "D2C", {"9"}, result("\x09")},
-        FunctionCase{"D2C of 129", "D2C", {"129"}, result("\x81")},
-        FunctionCase{"D2C in one byte", "D2C", {"129", "1"}, result("\x81")},
-        FunctionCase{
-            "D2C filled to two bytes", "D2C", {"129", "2"}, result(std::string("\x00\x81", 2))},
-        FunctionCase{"D2C of 257 cut to one byte", "D2C", {"257", "1"}, result("\x01")},
-        FunctionCase{"D2C negative in one byte", "D2C", {"-127", "1"}, result("\x81")},
-        FunctionCase{"D2C negative in two bytes", "D2C", {"-127", "2"}, result("\xFF\x81")},
-        FunctionCase{
-            "D2C of minus one in four bytes", "D2C", {"-1", "4"}, result("\xFF\xFF\xFF\xFF")},
-        FunctionCase{"D2C of length 0", "D2C", {"12", "0"}, result("")},
-        FunctionCase{"D2C of zero", "D2C", {"0"}, result(std::string(1, '\0'))},
-        FunctionCase{"D2C of a letter", "D2C", {"65"}, result("A")}),
-    LabelName{});
+TEST(ParseNumber, KeepsEveryDigit) {
+  const std::string digits = "1234567890123456789012345678901234567890123";  // 43
+  const Number n = number("-" + digits.substr(0, 3) + "." + digits.substr(3) + "E-2");
+  EXPECT_TRUE(n.negative());
+  EXPECT_EQ(n.digit_count(), digits.size());
+  EXPECT_EQ(n.exponent(), -2 - static_cast<long long>(digits.size() - 3));
+  for (std::size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(n.digit(i), digits[i] - '0');
+  const Number small = number("0.0120");
+  EXPECT_EQ(small.digit_count(), 3u);
+  EXPECT_EQ(small.exponent(), -4);
+  EXPECT_EQ(small.digit(0), 1);
+  EXPECT_EQ(small.digit(2), 0);
+  EXPECT_TRUE(Number().is_zero());
+  EXPECT_EQ(ombrix::rexx::format(Number::from_integer(LLONG_MIN), NumericSettings{20}),
+            "-9223372036854775808");
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Datatype, NumberFunction,
-    ::testing::Values(
-        FunctionCase{"a number with blanks", "DATATYPE", {" 12 "}, result("NUM")},
-        FunctionCase{"a number with an exponent", "DATATYPE", {"1.5E3"}, result("NUM")},
-        FunctionCase{"a word", "DATATYPE", {"abc"}, result("CHAR")},
-        FunctionCase{"nothing", "DATATYPE", {""}, result("CHAR")},
-        FunctionCase{"alphanumeric", "DATATYPE", {"abc12", "A"}, result("1")},
-        FunctionCase{"alphanumeric with a blank", "DATATYPE", {"abc 12", "A"}, result("0")},
-        FunctionCase{"alphanumeric nothing", "DATATYPE", {"", "A"}, result("0")},
-        FunctionCase{"binary", "DATATYPE", {"0101 1100", "B"}, result("1")},
-        FunctionCase{"binary with a short first group", "DATATYPE", {"101 1100", "B"}, result("1")},
-        FunctionCase{"binary with a short last group", "DATATYPE", {"0101 110", "B"}, result("0")},
-        FunctionCase{"binary nothing", "DATATYPE", {"", "B"}, result("1")},
-        FunctionCase{"binary with a 2", "DATATYPE", {"012", "B"}, result("0")},
-        FunctionCase{"lower case", "DATATYPE", {"abc", "L"}, result("1")},
-        FunctionCase{"not lower case", "DATATYPE", {"aBc", "L"}, result("0")},
-        FunctionCase{"mixed case", "DATATYPE", {"aBc", "M"}, result("1")},
-        FunctionCase{"mixed case with a digit", "DATATYPE", {"aB1", "M"}, result("0")},
-        FunctionCase{"upper case", "DATATYPE", {"ABC", "U"}, result("1")},
-        FunctionCase{"not upper case", "DATATYPE", {"ABc", "U"}, result("0")},
-        FunctionCase{"number", "DATATYPE", {"1.5", "N"}, result("1")},
-        FunctionCase{"number with blanks around the sign", "DATATYPE", {" - 1 ", "N"}, result("1")},
-        FunctionCase{"two points", "DATATYPE", {"1.5.", "N"}, result("0")},
-        FunctionCase{"symbol", "DATATYPE", {"x.y!?_1", "S"}, result("1")},
-        FunctionCase{"constant symbol with an exponent", "DATATYPE", {"1E+3", "S"}, result("1")},
-        FunctionCase{"not a symbol", "DATATYPE", {"a-b", "S"}, result("0")},
-        FunctionCase{"symbol nothing", "DATATYPE", {"", "S"}, result("0")},
-        FunctionCase{"whole", "DATATYPE", {"5.0", "W"}, result("1")},
-        FunctionCase{"not whole", "DATATYPE", {"1.5", "W"}, result("0")},
-        FunctionCase{"whole beyond nine digits", "DATATYPE", {"1E9", "W"}, result("0")},
-        FunctionCase{"type in lower case", "DATATYPE", {"1E3", "w"}, result("1")},
-        FunctionCase{
-            "only the type's first letter counts", "DATATYPE", {"12", "Number"}, result("1")},
-        FunctionCase{"hexadecimal", "DATATYPE", {"0A ff", "X"}, result("1")},
-        FunctionCase{"hexadecimal with half a byte last", "DATATYPE", {"0A f", "X"}, result("0")},
-        FunctionCase{"hexadecimal nothing", "DATATYPE", {"", "X"}, result("1")},
-        FunctionCase{"hexadecimal with a leading blank", "DATATYPE", {" 0A", "X"}, result("0")},
-        FunctionCase{"hexadecimal with a G", "DATATYPE", {"0g", "X"}, result("0")}),
-    LabelName{});
+TEST(Format, LaysOutAsPostOpDoes) {
+  struct FormatRow {
+    std::string text;
+    int digits;
+    NumericForm form;
+    std::string shown;
+  };
+  constexpr auto sci = NumericForm::scientific;
+  constexpr auto eng = NumericForm::engineering;
+  const std::vector<FormatRow> rows = {
+      {"1E5", 9, sci, "100000"},
+      {"1E9", 9, sci, "1E+9"},
+      {"123.4500", 9, sci, "123.4500"},
+      {"0.0000001", 9, sci, "1E-7"},
+      {"1.23E-5", 9, sci, "0.0000123"},
+      // Not rounded: format lays a number out as it stands.
+      {"1234567890", 9, sci, "1.234567890E+9"},
+      {"1234567890", 10, sci, "1234567890"},
+      {"12", 1, sci, "1.2E+1"},
+      {"12", 1, eng, "12E+0"},
+      {"1E4", 3, eng, "10E+3"},
+      {"-1.5E-7", 9, eng, "-150E-9"},
+  };
+  for (const FormatRow &row : rows) {
+    EXPECT_EQ(ombrix::rexx::format(number(row.text), NumericSettings{row.digits, 0, row.form}),
+              row.shown)
+        << row.text;
+  }
+  std::string out = "x=";
+  ombrix::rexx::format_to(out, number("-2.5"), NumericSettings{});
+  EXPECT_EQ(out, "x=-2.5");
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, NumberFunction,
-    ::testing::Values(
-        FunctionCase{"ABS of a word",
-                     "ABS",
-                     {"x"},
-                     error(40, "ABS argument 1 must be a number; found \"x\"")},
-        FunctionCase{"SIGN of nothing",
-                     "SIGN",
-                     {""},
-                     error(40, "SIGN argument 1 must be a number; found \"\"")},
-        FunctionCase{"MAX of a word",
-                     "MAX",
-                     {"1", "x"},
-                     error(40, "MAX argument 2 must be a number; found \"x\"")},
-        FunctionCase{"MIN with an argument left out",
-                     "MIN",
-                     {"1", omitted, "2"},
-                     error(40, "Missing argument in invocation of MIN; argument 2 is required")},
-        FunctionCase{"D2X of a negative without a length",
-                     "D2X",
-                     {"-1"},
-                     error(40, "D2X argument 1 must be zero or positive; found \"-1\"")},
-        FunctionCase{"D2X of a fraction",
-                     "D2X",
-                     {"1.5"},
-                     error(40, "D2X argument 1 must be a whole number; found \"1.5\"")},
-        FunctionCase{"D2X of a negative length",
-                     "D2X",
-                     {"1", "-1"},
-                     error(40, "D2X argument 2 must be zero or positive; found \"-1\"")},
-        FunctionCase{"D2X of ten digits",
-                     "D2X",
-                     {"1000000000"},
-                     error(40, "D2X argument 1 must be a whole number; found \"1000000000\"")},
-        FunctionCase{"D2C of a word",
-                     "D2C",
-                     {"x"},
-                     error(40, "D2C argument 1 must be a whole number; found \"x\"")},
-        FunctionCase{"D2C of a negative without a length",
-                     "D2C",
-                     {"-5"},
-                     error(40, "D2C argument 1 must be zero or positive; found \"-5\"")},
-        FunctionCase{"D2X longer than a string may be",
-                     "D2X",
-                     {"1", "16777217"},
-                     error(5,
-                           "A string of 16777217 characters is longer than the limit of "
-                           "16777216")},
-        FunctionCase{"X2D of a G",
-                     "X2D",
-                     {"0G"},
-                     error(40, "X2D argument 1 must be a hexadecimal string; found \"0G\"")},
-        FunctionCase{"X2D with half a byte after a blank",
-                     "X2D",
-                     {"0A B"},
-                     error(40, "X2D argument 1 must be a hexadecimal string; found \"0A B\"")},
-        FunctionCase{"X2D with a leading blank",
-                     "X2D",
-                     {" 0A"},
-                     error(40, "X2D argument 1 must be a hexadecimal string; found \" 0A\"")},
-        FunctionCase{"X2D of ten digits",
-                     "X2D",
-                     {"3B9ACA00"},
-                     error(40,
-                           "X2D argument 1 cannot be expressed as a whole number; found "
-                           "\"3B9ACA00\"")},
-        FunctionCase{"X2D with a length that is not whole",
-                     "X2D",
-                     {"81", "x"},
-                     error(40, "X2D argument 2 must be a whole number; found \"x\"")},
-        FunctionCase{"C2D of ten digits",
-                     "C2D",
-                     {std::string("\x3B\x9A\xCA\x00", 4)},
-                     error(40, "C2D argument 1 cannot be expressed as a whole number; found \"" +
-                                   std::string("\x3B\x9A\xCA\x00", 4) + "\"")},
-        FunctionCase{"C2D of five bytes",
-                     "C2D",
-                     {std::string("\x01\x00\x00\x00\x00", 5)},
-                     error(40, "C2D argument 1 cannot be expressed as a whole number; found \"" +
-                                   std::string("\x01\x00\x00\x00\x00", 5) + "\"")},
-        FunctionCase{"C2D of the most negative",
-                     "C2D",
-                     {std::string("\x80\x00\x00\x00", 4), "4"},
-                     error(40, "C2D argument 1 cannot be expressed as a whole number; found \"" +
-                                   std::string("\x80\x00\x00\x00", 4) + "\"")},
-        FunctionCase{"C2D with a fractional length",
-                     "C2D",
-                     {"a", "1.5"},
-                     error(40, "C2D argument 2 must be a whole number; found \"1.5\"")},
-        FunctionCase{"DATATYPE of an unknown type",
-                     "DATATYPE",
-                     {"a", "Q"},
-                     error(40,
-                           "DATATYPE argument 2, option must start with one of \"ABLMNSUWX\"; "
-                           "found \"Q\"")},
-        FunctionCase{"DATATYPE of an empty type",
-                     "DATATYPE",
-                     {"a", ""},
-                     error(40,
-                           "DATATYPE argument 2, option must start with one of \"ABLMNSUWX\"; "
-                           "found \"\"")}),
-    LabelName{});
+TEST(Format, OfAResultReadsBackAsTheSameNumber) {
+  for (const auto &[left, right] : std::vector<std::pair<std::string, std::string>>{
+           {"1E5", "1"}, {"1E10", "1"}, {"1E4", "1"}, {"1.5E-7", "1"}, {"123", "1000"}}) {
+    for (const NumericForm form : {NumericForm::scientific, NumericForm::engineering}) {
+      const auto context = context_at(9, form);
+      const Number product = ombrix::rexx::compute(multiply, number(left), number(right), context);
+      const Number read = number(ombrix::rexx::format(product, context.settings), form);
+      EXPECT_EQ(read.digit_count(), product.digit_count()) << left;
+      EXPECT_EQ(read.exponent(), product.exponent()) << left;
+    }
+  }
+}
+
+TEST(WholeNumbers, AtTheGivenDigits) {
+  struct WholeRow {
+    std::string text;
+    int digits;
+    bool whole;
+    long long value;
+  };
+  const std::vector<WholeRow> rows = {
+      {"5", 9, true, 5},
+      {"5.000", 9, true, 5},
+      {"-3", 9, true, -3},
+      {"0.000", 9, true, 0},
+      {"123456789", 9, true, 123456789},
+      {"999999999.0", 9, true, 999999999},
+      {"1E8", 9, true, 100000000},
+      {"1.5E1", 9, true, 15},
+      {"5.01", 9, false, 0},
+      {"12E-1", 9, false, 0},
+      {"1E-7", 9, false, 0},
+      {"1234567890", 9, false, 0},
+      {"1E9", 9, false, 0},
+      {"1E9", 10, true, 1000000000},
+      {"9223372036854775807", 19, true, LLONG_MAX},
+      {"-9223372036854775808", 19, true, LLONG_MIN},
+      {"1.00000000000000000000000000000000000000001", 9, false, 0},
+      {"7.0000000000000000000000000000000000000000000", 9, true, 7},
+  };
+  for (const WholeRow &row : rows) {
+    EXPECT_EQ(ombrix::rexx::is_whole(number(row.text), row.digits), row.whole) << row.text;
+    const auto value = ombrix::rexx::whole_value(number(row.text), row.digits);
+    EXPECT_EQ(value.has_value(), row.whole) << row.text;
+    if (value) {
+      EXPECT_EQ(*value, row.value) << row.text;
+    }
+  }
+  // Whole, but not a long long.
+  EXPECT_TRUE(ombrix::rexx::is_whole(number("9223372036854775808"), 19));
+  EXPECT_FALSE(ombrix::rexx::whole_value(number("9223372036854775808"), 19));
+  EXPECT_EQ(ombrix::rexx::whole_value(number("42")), 42);
+}
+
+TEST(PlainInteger, IsDigitsWithASign) {
+  struct PlainRow {
+    std::string text;
+    bool plain;
+    long long value;
+  };
+  const std::vector<PlainRow> rows = {
+      {"12", true, 12},
+      {" -12 ", true, -12},
+      {"- 12", true, -12},
+      {"+7", true, 7},
+      {"0", true, 0},
+      {"123456789012345678", true, 123456789012345678},
+      {"000000000000000000001", true, 1},
+      {"1234567890123456789", false, 0},
+      {"1.0", false, 0},
+      {"1E2", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"1 2", false, 0},
+  };
+  for (const PlainRow &row : rows) {
+    long long value = -1;
+    EXPECT_EQ(ombrix::rexx::plain_integer(row.text, value), row.plain) << row.text;
+    if (row.plain) {
+      EXPECT_EQ(value, row.value) << row.text;
+    }
+  }
+}
+
+TEST(Normalised, IsTheNumberPlusZero) {
+  const auto context = context_at(9);
+  EXPECT_EQ(ombrix::rexx::normalised(number("1.50"), context), "1.50");
+  EXPECT_EQ(ombrix::rexx::normalised(number(" 12 "), context), "12");
+  EXPECT_EQ(ombrix::rexx::normalised(number("1E9"), context), "1E+9");
+  EXPECT_EQ(ombrix::rexx::normalised(number("1234567891"), context), "1.23456789E+9");
+  EXPECT_EQ(ombrix::rexx::normalised(number("-0"), context), "0");
+  try {
+    (void)ombrix::rexx::normalised(number("9.999999999E999999999"), context);
+    ADD_FAILURE() << "no overflow";
+  } catch (const RexxError &error) {
+    EXPECT_EQ(error.message(),
+              "Arithmetic overflow detected at \"9.999999999E+999999999 + 0\"; exponent of result "
+              "requires more than 9 digits");
+  }
+}
+
+TEST(Work, IsCountedForTheDigitsHandled) {
+  const auto work_of = [](Operation op, const std::string &left, const std::string &right,
+                          int digits) {
+    std::uint64_t work = 0;
+    auto context = context_at(digits);
+    context.work = &work;
+    (void)ombrix::rexx::compute(op, number(left), number(right), context);
+    return work;
+  };
+  EXPECT_GT(work_of(add, "1", "2", 9), 0u);
+  EXPECT_LT(work_of(add, "1", "2", 9), 100u);
+  EXPECT_LT(work_of(power, "1.1", "999999999", 9), 20000u);
+  // About (1000 / 9)^2 limb products for a thousand-digit product or quotient.
+  const std::string long_operand(1000, '7');
+  EXPECT_GT(work_of(multiply, long_operand, long_operand, 1000), 12000u);
+  EXPECT_GT(work_of(divide, "1", "7", 1000), 100u);
+  EXPECT_GT(work_of(divide, "1", long_operand, 1000), 12000u);
+  EXPECT_GT(work_of(divide, "1", long_operand, 1000), work_of(divide, "1", "7", 1000));
+}
+
+TEST(Work, LimitStopsALongComputation) {
+  std::uint64_t work = 0;
+  ombrix::rexx::Limits limits;
+  limits.work = 1'000'000;
+  auto context = context_at(99999);
+  context.work = &work;
+  context.limits = &limits;
+  try {
+    (void)ombrix::rexx::compute(power, number("1.0000000000000000001"), number("999999999"),
+                                context);
+    ADD_FAILURE() << "no limit";
+  } catch (const RexxError &error) {
+    EXPECT_EQ(error.number(), "5.1");
+    EXPECT_EQ(error.message(),
+              "System resources exhausted: more than 1000000 units of work done (--max-work)");
+  }
+}
+
+// A random operand: up to max_length digits, a point somewhere or none, an exponent
+// sometimes, a sign sometimes.
+std::string random_operand(std::mt19937_64 &random, int max_length) {
+  std::uniform_int_distribution<int> length_of(1, max_length);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> choice(0, 9);
+  std::string text;
+  if (choice(random) < 3) text += '-';
+  const int length = length_of(random);
+  std::string digits;
+  // Runs of nines and zeros find the carries.
+  const int flavour = choice(random);
+  for (int i = 0; i < length; ++i) {
+    if (flavour == 0) {
+      digits += '9';
+    } else if (flavour == 1) {
+      digits += i == 0 ? '1' : '0';
+    } else if (flavour == 2 && i > 0) {
+      digits += choice(random) < 8 ? '0' : static_cast<char>('0' + digit(random));
+    } else {
+      digits += static_cast<char>('0' + digit(random));
+    }
+  }
+  if (choice(random) < 5) {
+    std::uniform_int_distribution<int> point(0, length);
+    digits.insert(static_cast<std::size_t>(point(random)), ".");
+    if (digits == ".") digits = "0";
+  }
+  text += digits;
+  if (choice(random) < 3) {
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    text += "E" + std::to_string(exponent(random));
+  }
+  return text;
+}
+
+std::string described(Operation op, const Number &left, const Number &right,
+                      const ArithmeticContext &context, bool general) {
+  try {
+    const Number result = general ? ombrix::rexx::compute_general(op, left, right, context)
+                                  : ombrix::rexx::compute(op, left, right, context);
+    return ombrix::rexx::format(result, context.settings) + " " +
+           std::to_string(result.digit_count()) + " " + std::to_string(result.exponent());
+  } catch (const RexxError &error) {
+    return "Error " + error.number() + ": " + error.message();
+  }
+}
+
+TEST(FastPath, GivesTheGeneralPathsResults) {
+  std::mt19937_64 random(20240611);
+  std::uniform_int_distribution<int> operation(0, 6);
+  std::uniform_int_distribution<int> form(0, 1);
+  for (const int digits : {1, 2, 3, 5, 9, 12, 17, 18, 19, 20, 25, 36, 37, 38, 40}) {
+    for (int i = 0; i < 3000; ++i) {
+      const auto context = context_at(
+          digits, form(random) == 0 ? NumericForm::scientific : NumericForm::engineering);
+      const Number left = number(random_operand(random, digits + 3));
+      Number right = number(random_operand(random, digits + 3));
+      const auto op = static_cast<Operation>(operation(random));
+      if (op == Operation::power) {
+        std::uniform_int_distribution<int> exponent(-30, 60);
+        right = Number::from_integer(exponent(random));
+      }
+      const std::string fast = described(op, left, right, context, false);
+      const std::string general = described(op, left, right, context, true);
+      ASSERT_EQ(fast, general) << ombrix::rexx::format(left, NumericSettings{60}) << " op"
+                               << static_cast<int>(op) << " "
+                               << ombrix::rexx::format(right, NumericSettings{60}) << " digits "
+                               << digits;
+      std::uniform_int_distribution<int> fuzz(0, digits - 1);
+      auto fuzzy = context;
+      fuzzy.settings.fuzz = fuzz(random);
+      ASSERT_EQ(ombrix::rexx::compare(left, right, fuzzy),
+                ombrix::rexx::compare_general(left, right, fuzzy))
+          << ombrix::rexx::format(left, NumericSettings{60}) << " vs "
+          << ombrix::rexx::format(right, NumericSettings{60}) << " digits " << digits << " fuzz "
+          << fuzzy.settings.fuzz;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qalpik_test

@@ -1,663 +1,1408 @@
-// REXX arithmetic done exactly on decimal digit strings, each operator keeping the digits its
-// rule keeps; whole numbers of at most 9 digits take a shorter path through machine integers.
+// REXX decimal arithmetic as the standard's ArithOp does it (Prepare, AddSubComp, Multiply,
+// DivType, Power, PostOp), on coefficients held in 128-bit integers while the work fits in
+// them and in digit strings, multiplied and divided as base 10^9 limbs, beyond.
 #include "numbers.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "error.hpp"
+#include "limits.hpp"
 #include "text.hpp"
 
 namespace ombrix::rexx {
 
+using u128 = Coefficient128;
+
 namespace {
 
-constexpr auto precision = static_cast<std::size_t>(digits);
-// The largest exponent a result may have: one of 9 digits.
-constexpr long long largest_exponent = 999'999'999;
-// Plain notation shows at most twice the digits after the point.
-constexpr long long most_places = 2LL * digits;
+// Any coefficient of this many digits fits in 128 bits (10^38 < 2^128).
+constexpr long long small_digits = 38;
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
+constexpr std::array<u128, 39> make_powers() {
+  std::array<u128, 39> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}
+constexpr std::array<u128, 39> power10 = make_powers();
+
+u128 ten_to(long long n) {
+  return power10[static_cast<std::size_t>(n)];
 }
 
-int digit_value(char c) {
-  return c - '0';
+constexpr u128 u64_top = ~std::uint64_t{0};
+
+int bit_length(u128 value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  const auto low = static_cast<std::uint64_t>(value);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
-char digit_char(int value) {
-  return static_cast<char>('0' + value);
+// The count of decimal digits; 1 for zero.
+long long digits_in(u128 value) {
+  if (value == 0) return 1;
+  // floor(bits * log10(2)) is the count less one or less two.
+  const long long estimate = (bit_length(value) * 1233) >> 12;
+  return estimate + (value >= ten_to(estimate) ? 1 : 0);
 }
 
-std::string quoted(std::string_view text) {
-  std::string result = "\"";
-  result += text;
-  result += '"';
-  return result;
-}
-
-// A whole number as text; the buffer holds the 20 characters of any long long.
-std::string integer_text(long long value) {
-  std::array<char, 24> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  return {buffer.data(), end};
-}
-
-// The pieces of a number's text, found without copying it.
-struct NumberText {
-  bool negative = false;
-  std::string_view integer_digits;
-  std::string_view fraction_digits;
-  long long exponent = 0;
-};
-
-std::optional<NumberText> scan_number(std::string_view text) {
-  text = without_blanks(text);
-  NumberText number;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    number.negative = text.front() == '-';
-    text.remove_prefix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+// value / 10^n and value % 10^n, in 64 bits where they fit, as most values at DIGITS 9 do.
+u128 divide_by_power(u128 value, long long n) {
+  if (value <= u64_top) {
+    return n >= 20 ? 0 : static_cast<std::uint64_t>(value) / static_cast<std::uint64_t>(ten_to(n));
   }
-  std::size_t i = 0;
-  while (i < text.size() && is_digit(text[i])) ++i;
-  number.integer_digits = text.substr(0, i);
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t start = ++i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    number.fraction_digits = text.substr(start, i - start);
+  return value / ten_to(n);
+}
+
+bool divisible_by_power(u128 value, long long n) {
+  if (value <= u64_top) {
+    return n >= 20 ? value == 0
+                   : static_cast<std::uint64_t>(value) % static_cast<std::uint64_t>(ten_to(n)) == 0;
   }
-  if (number.integer_digits.empty() && number.fraction_digits.empty()) return std::nullopt;
-  if (i == text.size()) return number;
-  if (text[i] != 'e' && text[i] != 'E') return std::nullopt;
-  ++i;
-  bool negative_exponent = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
-  const std::string_view exponent_digits = text.substr(i);
-  // An exponent of more than 9 digits is beyond every result, and not taken for a number.
-  if (exponent_digits.empty() || exponent_digits.size() > precision) return std::nullopt;
-  for (char c : exponent_digits) {
-    if (!is_digit(c)) return std::nullopt;
-    number.exponent = number.exponent * 10 + digit_value(c);
-  }
-  if (negative_exponent) number.exponent = -number.exponent;
-  return number;
+  return value % ten_to(n) == 0;
 }
 
-// A number as sign, coefficient and power of ten: coefficient * 10**exponent. The coefficient
-// keeps its trailing zeros, since they decide how many digits a sum or a product shows.
-struct Decimal {
-  bool negative = false;
-  std::string coefficient = "0";  // digits without leading zeros; "0" for zero
-  long long exponent = 0;
-
-  bool is_zero() const { return coefficient == "0"; }
-  // The power of ten of the leading digit.
-  long long top() const { return exponent + static_cast<long long>(coefficient.size()) - 1; }
-};
-
-std::optional<Decimal> parse_decimal(std::string_view text) {
-  const auto scanned = scan_number(text);
-  if (!scanned) return std::nullopt;
-  std::string all(scanned->integer_digits);
-  all += scanned->fraction_digits;
-  const auto first = all.find_first_not_of('0');
-  if (first == std::string::npos) return Decimal{};
-  Decimal number;
-  number.negative = scanned->negative;
-  number.coefficient = all.substr(first);
-  number.exponent = scanned->exponent - static_cast<long long>(scanned->fraction_digits.size());
-  return number;
-}
-
-void increment(std::string &coefficient) {
-  for (auto digit = coefficient.rbegin(); digit != coefficient.rend(); ++digit) {
-    if (*digit != '9') {
-      ++*digit;
-      return;
-    }
-    *digit = '0';
-  }
-  coefficient.insert(coefficient.begin(), '1');
-}
-
-// Drops the digits below 10**lowest, rounding half up on the first of them.
-void round_below(Decimal &number, long long lowest) {
-  if (number.is_zero() || number.exponent >= lowest) return;
-  const auto size = static_cast<long long>(number.coefficient.size());
-  const long long dropped = lowest - number.exponent;
-  if (dropped > size) {  // the first dropped digit is a leading zero
-    number = Decimal{};
-    return;
-  }
-  const auto kept = static_cast<std::size_t>(size - dropped);
-  const bool up = number.coefficient[kept] >= '5';
-  number.coefficient.resize(kept);
-  number.exponent = lowest;
-  if (number.coefficient.empty()) number.coefficient.push_back('0');
-  if (up) increment(number.coefficient);
-  if (number.is_zero()) number = Decimal{};
-}
-
-// Rounds to the given number of significant digits, half up.
-void round_to(Decimal &number, std::size_t significant) {
-  if (number.coefficient.size() <= significant) return;
-  round_below(number, number.top() - static_cast<long long>(significant) + 1);
-  // A carry out of the leading digit (999999999.5) leaves one digit too many, a zero.
-  if (number.coefficient.size() > significant) {
-    number.coefficient.pop_back();
-    ++number.exponent;
-  }
-}
-
-// Drops the digits below 10**lowest without rounding; nothing may be left but a zero.
-void truncate_below(Decimal &number, long long lowest) {
-  if (number.exponent >= lowest) return;
-  const auto size = static_cast<long long>(number.coefficient.size());
-  const long long dropped = lowest - number.exponent;
-  number.coefficient.resize(dropped >= size ? 0 : static_cast<std::size_t>(size - dropped));
-  if (number.coefficient.empty()) number.coefficient.push_back('0');
-  number.exponent = lowest;
-}
-
-void strip_trailing_zeros(Decimal &number) {
-  if (number.is_zero()) return;
-  while (number.coefficient.back() == '0') {
-    number.coefficient.pop_back();
-    ++number.exponent;
-  }
-}
-
-int compare_coefficients(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  const int order = a.compare(b);
-  return (order > 0) - (order < 0);
-}
-
-std::string without_leading_zeros(std::string coefficient) {
-  const auto first = coefficient.find_first_not_of('0');
-  if (first == std::string::npos) return "0";
-  coefficient.erase(0, first);
-  return coefficient;
-}
-
-// The digit of a coefficient at a power of ten, zero beyond its ends.
-int digit_at(std::string_view coefficient, std::size_t power) {
-  return power < coefficient.size() ? digit_value(coefficient[coefficient.size() - 1 - power]) : 0;
-}
-
-std::string add_coefficients(std::string_view a, std::string_view b) {
-  const std::size_t length = std::max(a.size(), b.size()) + 1;
-  std::string sum(length, '0');
-  int carry = 0;
-  for (std::size_t power = 0; power < length; ++power) {
-    const int total = digit_at(a, power) + digit_at(b, power) + carry;
-    sum[length - 1 - power] = digit_char(total % 10);
-    carry = total / 10;
-  }
-  return without_leading_zeros(std::move(sum));
-}
-
-// a - b, where a >= b.
-std::string subtract_coefficients(std::string_view a, std::string_view b) {
-  std::string difference(a);
-  int borrow = 0;
-  for (std::size_t power = 0; power < a.size(); ++power) {
-    int digit = digit_at(a, power) - digit_at(b, power) - borrow;
-    borrow = digit < 0 ? 1 : 0;
-    if (digit < 0) digit += 10;
-    difference[a.size() - 1 - power] = digit_char(digit);
-  }
-  return without_leading_zeros(std::move(difference));
-}
-
-std::string multiply_coefficients(std::string_view a, std::string_view b) {
-  std::vector<int> cells(a.size() + b.size(), 0);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    for (std::size_t j = 0; j < b.size(); ++j) {
-      cells[i + j + 1] += digit_value(a[i]) * digit_value(b[j]);
+// The digits of value, without leading zeros, into buffer; returns their count.
+std::size_t render(u128 value, char *buffer) {
+  std::array<char, 40> reversed{};
+  std::size_t n = 0;
+  while (value > u64_top) {
+    // Nineteen digits at a time through 64-bit arithmetic.
+    constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;
+    auto low = static_cast<std::uint64_t>(value % chunk);
+    value /= chunk;
+    for (int i = 0; i < 19; ++i) {
+      reversed[n++] = static_cast<char>('0' + low % 10);
+      low /= 10;
     }
   }
-  std::string product(cells.size(), '0');
-  int carry = 0;
-  for (std::size_t k = cells.size(); k-- > 0;) {
-    const int total = cells[k] + carry;
-    product[k] = digit_char(total % 10);
-    carry = total / 10;
+  auto rest = static_cast<std::uint64_t>(value);
+  do {
+    reversed[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  for (std::size_t i = 0; i < n; ++i) buffer[i] = reversed[n - 1 - i];
+  return n;
+}
+
+u128 value_of(std::string_view digits) {
+  u128 value = 0;
+  for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+  return value;
+}
+
+bool all_zeros(std::string_view digits) {
+  return digits.find_first_not_of('0') == std::string_view::npos;
+}
+
+void charge(const ArithmeticContext &context, std::uint64_t units) {
+  if (context.work == nullptr) return;
+  *context.work += units;
+  if (context.limits != nullptr && *context.work > context.limits->work) {
+    limit_passed(Limit::work, *context.limits);
   }
-  return without_leading_zeros(std::move(product));
 }
 
-std::string shifted(std::string coefficient, long long places) {
-  if (coefficient != "0") coefficient.append(static_cast<std::size_t>(places), '0');
-  return coefficient;
-}
-
-// One step of long division: brings a digit down into the remainder and returns the next
-// digit of the quotient.
-int division_step(std::string &remainder, char brought_down, std::string_view divisor) {
-  if (remainder == "0") {
-    remainder = brought_down;
-  } else {
-    remainder += brought_down;
-  }
-  int digit = 0;
-  while (compare_coefficients(remainder, divisor) >= 0) {
-    remainder = subtract_coefficients(remainder, divisor);
-    ++digit;
-  }
-  return digit;
-}
-
-// a + b: both operands are first cut to the digits + 1 places from the larger one's leading
-// digit, and the sum is rounded to nine places counted from there, or from a carry beyond it.
-// A zero operand leaves the other as it is.
-Decimal sum(Decimal a, Decimal b) {
-  if (a.is_zero()) return b;
-  if (b.is_zero()) return a;
-  const long long top = std::max(a.top(), b.top());
-  truncate_below(a, top - digits);
-  truncate_below(b, top - digits);
-  const long long exponent = std::min(a.exponent, b.exponent);
-  const std::string x = shifted(a.coefficient, a.exponent - exponent);
-  const std::string y = shifted(b.coefficient, b.exponent - exponent);
-  Decimal result;
-  result.exponent = exponent;
-  if (a.negative == b.negative) {
-    result.coefficient = add_coefficients(x, y);
-    result.negative = a.negative;
-  } else {
-    const int order = compare_coefficients(x, y);
-    if (order == 0) return Decimal{};
-    result.coefficient = order > 0 ? subtract_coefficients(x, y) : subtract_coefficients(y, x);
-    result.negative = order > 0 ? a.negative : b.negative;
-  }
-  // Rounded to nine significant digits of its own: 1E9 - 999999999 is 1.
-  round_to(result, precision);
-  return result;
-}
-
-Decimal negated(Decimal number) {
-  if (!number.is_zero()) number.negative = !number.negative;
-  return number;
-}
-
-// The exact product, rounded to the given number of digits.
-Decimal product(const Decimal &a, const Decimal &b, std::size_t significant) {
-  if (a.is_zero() || b.is_zero()) return Decimal{};
-  Decimal result;
-  result.negative = a.negative != b.negative;
-  result.coefficient = multiply_coefficients(a.coefficient, b.coefficient);
-  result.exponent = a.exponent + b.exponent;
-  round_to(result, significant);
-  return result;
-}
-
-// a / b rounded half up to the given number of digits; b is not zero. Long division stops
-// when nothing remains or at one digit more than needed, the one that decides the rounding.
-Decimal quotient(const Decimal &a, const Decimal &b, std::size_t significant) {
-  if (a.is_zero()) return Decimal{};
-  Decimal result;
-  result.coefficient.clear();
-  result.negative = a.negative != b.negative;
-  long long exponent = a.exponent - b.exponent;
-  std::string remainder = "0";
-  std::size_t next = 0;
-  while (result.coefficient.size() <= significant) {
-    char brought_down = '0';
-    if (next < a.coefficient.size()) {
-      brought_down = a.coefficient[next++];
-    } else if (remainder == "0") {
-      break;
-    } else {
-      --exponent;
-    }
-    const int digit = division_step(remainder, brought_down, b.coefficient);
-    if (!result.coefficient.empty() || digit != 0) result.coefficient += digit_char(digit);
-  }
-  // Digits of the dividend not brought down are powers of ten of the quotient.
-  result.exponent = exponent + static_cast<long long>(a.coefficient.size() - next);
-  round_to(result, significant);
-  return result;
-}
-
-// The whole part of a / b and what remains of a, for % and //.
-struct WholeDivision {
-  Decimal quotient;
-  Decimal remainder;
-};
-
-// Empty when the whole part needs more than nine digits; b is not zero.
-std::optional<WholeDivision> divide_whole(const Decimal &a, const Decimal &b) {
-  WholeDivision result;
-  result.remainder = a;  // while the whole part is 0, a - 0 * b is a as it stands
-  if (a.is_zero() || a.top() < b.top()) return result;
-  // |a| >= 10**a.top() and |b| < 10**(b.top() + 1): the whole part has at least
-  // a.top() - b.top() digits.
-  if (a.top() - b.top() > digits) return std::nullopt;
-  const long long exponent = std::min(a.exponent, b.exponent);
-  const std::string x = shifted(a.coefficient, a.exponent - exponent);
-  const std::string y = shifted(b.coefficient, b.exponent - exponent);
-  std::string whole;
-  std::string remainder = "0";
-  for (char brought_down : x) whole += digit_char(division_step(remainder, brought_down, y));
-  whole = without_leading_zeros(std::move(whole));
-  if (whole.size() > precision) return std::nullopt;
-  if (whole == "0") return result;
-  result.quotient.coefficient = whole;
-  result.quotient.negative = a.negative != b.negative;
-  result.remainder = Decimal{};
-  if (remainder != "0") {
-    result.remainder.coefficient = remainder;
-    result.remainder.exponent = exponent;
-    result.remainder.negative = a.negative;
-  }
-  return result;
-}
-
-constexpr std::string_view operator_names[] = {"+", "-", "*", "/", "%", "//", "**"};
-
-std::string_view operator_name(Arithmetic op) {
-  return operator_names[static_cast<std::size_t>(op)];
-}
-
-[[noreturn]] void exponent_out_of_range(bool overflow, std::string_view left, std::string_view op,
-                                        std::string_view right, int line) {
-  std::string detail = overflow ? "Arithmetic overflow" : "Arithmetic underflow";
-  detail += " detected at: \"";
-  detail += left;
-  detail += ' ';
-  detail += op;
-  detail += ' ';
-  detail += right;
-  detail += "\"; exponent of result requires more than 9 digits";
-  throw RexxError(42, line, detail);
-}
-
-// The number as REXX shows it: plain unless that needs more than nine places before the
-// point or more than eighteen after it, else one digit, the point, the rest and E+n or E-n.
-std::string formatted(const Decimal &number) {
-  if (number.is_zero()) return "0";
-  std::string text = number.negative ? "-" : "";
-  const std::string &coefficient = number.coefficient;
-  const auto size = static_cast<long long>(coefficient.size());
-  const long long before_point = size + number.exponent;
-  if (before_point <= digits && number.exponent >= 0) {
-    text += coefficient;
-    text.append(static_cast<std::size_t>(number.exponent), '0');
-    return text;
-  }
-  if (before_point <= digits && -number.exponent <= most_places) {
-    if (before_point > 0) {
-      const auto split = static_cast<std::size_t>(before_point);
-      text.append(coefficient, 0, split);
-      text += '.';
-      text.append(coefficient, split);
-    } else {
-      text += "0.";
-      text.append(static_cast<std::size_t>(-before_point), '0');
-      text += coefficient;
-    }
-    return text;
-  }
-  text += coefficient.front();
-  if (coefficient.size() > 1) {
-    text += '.';
-    text.append(coefficient, 1);
-  }
-  const long long exponent = number.top();
-  text += exponent < 0 ? "E-" : "E+";
-  text += integer_text(exponent < 0 ? -exponent : exponent);
-  return text;
-}
-
-// The text of a result, or Error 42 when its exponent would need more than nine digits.
-std::string result_text(const Decimal &number, std::string_view left, std::string_view op,
-                        std::string_view right, int line) {
-  if (!number.is_zero() && (number.top() > largest_exponent || number.top() < -largest_exponent))
-    exponent_out_of_range(number.top() > 0, left, op, right, line);
-  return formatted(number);
-}
-
-// x ** n for a whole n: squaring and multiplying by the bits of |n| from the left, each step
-// rounded to 9 + (digits in |n|) + 1 digits; a negative n then divides 1 by that; the result
-// is rounded to nine digits.
-Decimal power(const Decimal &base, long long n, std::string_view left, std::string_view right,
-              int line) {
-  if (n == 0) {
-    Decimal one;
-    one.coefficient = "1";
-    return one;
-  }
-  const unsigned long long bits = static_cast<unsigned long long>(n < 0 ? -n : n);
-  const std::size_t work = precision + integer_text(n < 0 ? -n : n).size() + 1;
-  // Past this the result's exponent is out of range whatever the steps still to come do:
-  // each step moves it further the same way, and it stays far from overflowing a long long.
-  constexpr long long hopeless = 4 * largest_exponent;
-  Decimal result = base;
-  int bit = 63;
-  while ((bits >> bit) == 0) --bit;
-  for (--bit; bit >= 0 && !result.is_zero(); --bit) {
-    result = product(result, result, work);
-    if (((bits >> bit) & 1U) != 0) result = product(result, base, work);
-    if (result.top() > hopeless || result.top() < -hopeless) {
-      exponent_out_of_range((result.top() > 0) == (n > 0), left, "**", right, line);
-    }
-  }
-  if (n < 0) {
-    if (result.is_zero())
-      throw RexxError(42, line, "Arithmetic overflow; divisor must not be zero");
-    Decimal one;
-    one.coefficient = "1";
-    result = quotient(one, result, work);
-  }
-  round_to(result, precision);
-  if (n < 0) strip_trailing_zeros(result);
-  return result;
-}
-
-// The fast path's result for whole operands, when it is a whole number of at most 9 digits.
-std::optional<long long> whole_result(Arithmetic op, long long x, long long y) {
-  long long result = 0;
-  switch (op) {
-    case Arithmetic::add:
-      result = x + y;
-      break;
-    case Arithmetic::subtract:
-      result = x - y;
-      break;
-    case Arithmetic::multiply:
-      result = x * y;  // below 10**18
-      break;
-    case Arithmetic::divide:
-      if (y == 0 || x % y != 0) return std::nullopt;
-      result = x / y;
-      break;
-    case Arithmetic::integer_divide:
-      if (y == 0) return std::nullopt;
-      result = x / y;
-      break;
-    case Arithmetic::remainder:  // takes the dividend's sign, as C++'s does
-      if (y == 0) return std::nullopt;
-      result = x % y;
-      break;
-    case Arithmetic::power:
-      if (y < 0) return std::nullopt;
-      if (x == 0 || x == 1 || y == 0) return y == 0 ? 1 : x;
-      if (x == -1) return y % 2 == 0 ? 1 : -1;
-      result = 1;
-      for (long long i = 0; i < y; ++i) {  // |x| >= 2: at most 30 rounds before it is too big
-        result *= x;
-        if (result > largest_whole || result < -largest_whole) return std::nullopt;
-      }
-      break;
-  }
-  if (result > largest_whole || result < -largest_whole) return std::nullopt;
-  return result;
-}
-
-[[noreturn]] void non_numeric(std::string_view value, const char *side, std::string_view op,
-                              int line) {
-  std::string detail = "Non-numeric value (";
-  detail += quoted(value);
-  detail += ") to ";
-  detail += side;
-  detail += " of arithmetic operation ";
-  detail += quoted(op);
-  throw RexxError(41, line, detail);
-}
-
-[[noreturn]] void integer_result_too_long(Arithmetic op, std::string_view left,
-                                          std::string_view right, int line) {
-  std::string detail = "Result of ";
-  if (op == Arithmetic::remainder) detail += "% operation used for ";
-  detail += left;
-  detail += ' ';
-  detail += operator_name(op);
-  detail += ' ';
-  detail += right;
-  detail += " operation would need exponential notation at current NUMERIC DIGITS 9";
-  throw RexxError(26, line, detail);
-}
-
-std::string general_arithmetic(Arithmetic op, std::string_view left, std::string_view right,
-                               int line) {
-  const std::string_view name = operator_name(op);
-  auto a = parse_decimal(left);
-  if (!a) non_numeric(left, "left", name, line);
-  auto b = parse_decimal(right);
-  if (!b) non_numeric(right, "right", name, line);
-  // Operands of more than nine digits are rounded to nine before they are used.
-  round_to(*a, precision);
-  round_to(*b, precision);
-  const bool divides =
-      op == Arithmetic::divide || op == Arithmetic::integer_divide || op == Arithmetic::remainder;
-  if (divides && b->is_zero())
-    throw RexxError(42, line, "Arithmetic overflow; divisor must not be zero");
-  Decimal result;
-  switch (op) {
-    case Arithmetic::add:
-      result = sum(*a, *b);
-      break;
-    case Arithmetic::subtract:
-      result = sum(*a, negated(*b));
-      break;
-    case Arithmetic::multiply:
-      result = product(*a, *b, precision);
-      break;
-    case Arithmetic::divide:
-      result = quotient(*a, *b, precision);
-      strip_trailing_zeros(result);
-      break;
-    case Arithmetic::integer_divide:
-    case Arithmetic::remainder: {
-      auto division = divide_whole(*a, *b);
-      if (!division) integer_result_too_long(op, left, right, line);
-      result = op == Arithmetic::integer_divide ? division->quotient : division->remainder;
-      break;
-    }
-    case Arithmetic::power: {
-      const auto n = whole_number(right);
-      if (!n) {
-        throw RexxError(26, line,
-                        "Operand to right of the power operator (\"**\") must be a whole "
-                        "number; found " +
-                            quoted(right));
-      }
-      result = power(*a, *n, left, right, line);
-      break;
-    }
-  }
-  return result_text(result, left, name, right, line);
+std::uint64_t units(long long n) {
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
 }
 
 }  // namespace
 
-bool is_number(std::string_view text) {
-  return scan_number(text).has_value();
+// The representation, for this file only.
+class NumberAccess {
+ public:
+  static bool is_small(const Number &n) { return n.large_.empty(); }
+  static u128 small(const Number &n) { return n.small_; }
+  static const std::string &large(const Number &n) { return n.large_; }
+
+  static Number make(bool negative, u128 coefficient, long long exponent) {
+    Number n;
+    if (coefficient == 0) return n;
+    n.negative_ = negative;
+    n.small_ = coefficient;
+    n.exponent_ = exponent;
+    n.count_ = static_cast<std::uint32_t>(digits_in(coefficient));
+    return n;
+  }
+
+  // digits has no leading zeros, or is "0".
+  static Number make(bool negative, std::string digits, long long exponent) {
+    if (static_cast<long long>(digits.size()) <= small_digits) {
+      return make(negative, value_of(digits), exponent);
+    }
+    Number n;
+    n.negative_ = negative;
+    n.count_ = static_cast<std::uint32_t>(digits.size());
+    n.large_ = std::move(digits);
+    n.exponent_ = exponent;
+    return n;
+  }
+
+  // The coefficient's digits, through buffer when it is small.
+  static std::string_view digits(const Number &n, std::array<char, 40> &buffer) {
+    if (!is_small(n)) return n.large_;
+    return {buffer.data(), render(n.small_, buffer.data())};
+  }
+};
+
+Number::Number() = default;
+
+Number Number::from_integer(long long value) {
+  const bool negative = value < 0;
+  const auto magnitude = negative ? ~static_cast<unsigned long long>(value) + 1
+                                  : static_cast<unsigned long long>(value);
+  return NumberAccess::make(negative, u128{magnitude}, 0);
 }
 
-std::optional<long long> whole_value(std::string_view text) {
-  // The common case, plain digits with an optional minus sign, read directly: loops and
-  // compound tails ask this of every value.
-  if (!text.empty() && text.size() <= 10 && text.front() != '+') {
-    int value = 0;  // nine digits fit
-    const char *end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value);
-    if (failure == std::errc() && stop == end && value >= -largest_whole &&
-        value <= largest_whole) {
-      return value;
-    }
+bool Number::negative() const {
+  return negative_;
+}
+
+bool Number::is_zero() const {
+  return large_.empty() && small_ == 0;
+}
+
+long long Number::exponent() const {
+  return exponent_;
+}
+
+std::size_t Number::digit_count() const {
+  return count_;
+}
+
+int Number::digit(std::size_t index) const {
+  if (index >= count_) return 0;
+  if (!large_.empty()) return large_[index] - '0';
+  const auto below = static_cast<long long>(count_ - 1 - index);
+  return static_cast<int>(divide_by_power(small_, below) % 10);
+}
+
+namespace {
+
+long long length_of(const Number &n) {
+  return static_cast<long long>(n.digit_count());
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout: PostOp's choice between plain and exponential notation.
+
+struct Layout {
+  bool exponential = false;
+  long long before_point = 1;  // digits before the point, in exponential notation
+  long long shown_exponent = 0;
+};
+
+Layout layout_of(long long length, long long exponent, const NumericSettings &settings) {
+  Layout layout;
+  const long long position = exponent + length;  // of the point, counted from the left
+  // At most DIGITS digits before the point, and at most five zeros after it before the
+  // first digit.
+  if (position <= settings.digits && position >= -5) return layout;
+  layout.exponential = true;
+  layout.shown_exponent = position - 1;
+  if (settings.form == NumericForm::engineering) {
+    long long extra = layout.shown_exponent % 3;
+    if (extra < 0) extra += 3;
+    layout.shown_exponent -= extra;
+    layout.before_point = extra + 1;
   }
-  text = without_blanks(text);
+  return layout;
+}
+
+enum class Range { ok, overflow, underflow };
+
+Range range_of(const Layout &layout) {
+  if (!layout.exponential) return Range::ok;
+  if (layout.shown_exponent > max_exponent) return Range::overflow;
+  if (layout.shown_exponent < -max_exponent) return Range::underflow;
+  return Range::ok;
+}
+
+// The end of PostOp for a rounded coefficient: the number as reading its text would give it
+// (the zeros plain notation shows after the digits, and those engineering notation needs
+// before the point, become digits), and whether its exponent is in range.
+Range finish_small(bool negative, u128 value, long long exponent, const NumericSettings &settings,
+                   Number &out) {
+  if (value == 0) {
+    out = Number();
+    return Range::ok;
+  }
+  long long length = digits_in(value);
+  const Layout layout = layout_of(length, exponent, settings);
+  if (layout.exponential) {
+    if (length < layout.before_point) {
+      const long long pad = layout.before_point - length;
+      value *= ten_to(pad);
+      exponent -= pad;
+    }
+  } else if (exponent > 0) {
+    if (length + exponent <= small_digits) {
+      value *= ten_to(exponent);
+    } else {
+      std::array<char, 40> buffer{};
+      std::string digits(buffer.data(), render(value, buffer.data()));
+      digits.append(static_cast<std::size_t>(exponent), '0');
+      out = NumberAccess::make(negative, std::move(digits), 0);
+      return Range::ok;
+    }
+    exponent = 0;
+  }
+  out = NumberAccess::make(negative, value, exponent);
+  return range_of(layout);
+}
+
+Range finish_wide(bool negative, std::string digits, long long exponent,
+                  const NumericSettings &settings, Number &out) {
+  if (digits[0] == '0') {
+    out = Number();
+    return Range::ok;
+  }
+  const auto length = static_cast<long long>(digits.size());
+  const Layout layout = layout_of(length, exponent, settings);
+  if (layout.exponential) {
+    if (length < layout.before_point) {
+      const long long pad = layout.before_point - length;
+      digits.append(static_cast<std::size_t>(pad), '0');
+      exponent -= pad;
+    }
+  } else if (exponent > 0) {
+    digits.append(static_cast<std::size_t>(exponent), '0');
+    exponent = 0;
+  }
+  out = NumberAccess::make(negative, std::move(digits), exponent);
+  return range_of(layout);
+}
+
+// PostOp's rounding to DIGITS, half up: the digit after the last kept decides.
+void round_small(u128 &value, long long &exponent, long long digits) {
+  const long long length = digits_in(value);
+  if (length <= digits) return;
+  const long long dropped = length - digits;
+  const u128 head = divide_by_power(value, dropped - 1) + 5;  // DIGITS + 1 digits, plus 5
+  if (head >= ten_to(digits + 1)) {  // a carry: 999.5 becomes 1000, one digit more
+    value = ten_to(digits - 1);
+    exponent += dropped + 1;
+  } else {
+    value = head / 10;
+    exponent += dropped;
+  }
+}
+
+// Adds one to a string of digits; true when it carries out of the first (all were nines,
+// and are now zeros).
+bool increment(std::string &digits) {
+  for (auto c = digits.rbegin(); c != digits.rend(); ++c) {
+    if (*c != '9') {
+      ++*c;
+      return false;
+    }
+    *c = '0';
+  }
+  return true;
+}
+
+void round_wide(std::string &digits, long long &exponent, long long keep) {
+  const auto length = static_cast<long long>(digits.size());
+  if (length <= keep) return;
+  const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+  digits.resize(static_cast<std::size_t>(keep));
+  exponent += length - keep;
+  if (up && increment(digits)) {
+    digits[0] = '1';
+    exponent += 1;
+  }
+}
+
+void strip_small(u128 &value, long long &exponent) {
+  if (value == 0) return;
+  while (divisible_by_power(value, 1)) {
+    value = divide_by_power(value, 1);
+    ++exponent;
+  }
+}
+
+void strip_wide(std::string &digits, long long &exponent) {
+  if (digits[0] == '0') return;
+  const std::size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<long long>(digits.size() - 1 - last);
+  digits.resize(last + 1);
+}
+
+// A result before PostOp.
+struct SmallResult {
   bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + digit_value(c);
-    if (value > largest_whole) return std::nullopt;
-  }
-  return negative ? -value : value;
+  u128 value = 0;
+  long long exponent = 0;
+};
+
+struct WideResult {
+  bool negative = false;
+  std::string digits = "0";  // no leading zeros
+  long long exponent = 0;
+};
+
+Range post_op_small(SmallResult r, long long digits, bool strip, const NumericSettings &settings,
+                    Number &out) {
+  round_small(r.value, r.exponent, digits);
+  if (strip) strip_small(r.value, r.exponent);
+  return finish_small(r.negative, r.value, r.exponent, settings, out);
 }
 
-std::optional<long long> whole_number(std::string_view text) {
-  if (auto whole = whole_value(text)) return whole;
-  auto number = parse_decimal(text);
-  if (!number) return std::nullopt;
-  round_to(*number, precision);
-  if (number->is_zero()) return 0;
-  strip_trailing_zeros(*number);
-  if (number->exponent < 0 || number->top() >= digits) return std::nullopt;
-  long long value = 0;
-  std::from_chars(number->coefficient.data(),
-                  number->coefficient.data() + number->coefficient.size(), value);
-  for (long long i = 0; i < number->exponent; ++i) value *= 10;
-  return number->negative ? -value : value;
+Range post_op_wide(WideResult r, long long digits, bool strip, const NumericSettings &settings,
+                   Number &out) {
+  round_wide(r.digits, r.exponent, digits);
+  if (r.digits[0] == '0') {
+    out = Number();
+    return Range::ok;
+  }
+  if (strip) strip_wide(r.digits, r.exponent);
+  return finish_wide(r.negative, std::move(r.digits), r.exponent, settings, out);
 }
 
-std::string arithmetic(Arithmetic op, std::string_view left, std::string_view right, int line) {
-  if (const auto x = whole_value(left)) {
-    if (const auto y = whole_value(right)) {
-      if (const auto result = whole_result(op, *x, *y)) return integer_text(*result);
+// ---------------------------------------------------------------------------------------
+// Prepare: an operand without leading zeros, cut (not rounded) to DIGITS + 1 digits.
+
+struct SmallOperand {
+  bool negative = false;
+  u128 value = 0;
+  long long length = 1;
+  long long exponent = 0;
+};
+
+struct WideOperand {
+  bool negative = false;
+  std::string digits;
+  long long exponent = 0;
+  long long length() const { return static_cast<long long>(digits.size()); }
+  bool is_zero() const { return digits[0] == '0'; }
+};
+
+bool prepare_small(const Number &n, long long digits, SmallOperand &out) {
+  const long long keep = digits + 1;
+  out.negative = n.negative();
+  out.exponent = n.exponent();
+  const long long length = length_of(n);
+  if (NumberAccess::is_small(n)) {
+    out.value = NumberAccess::small(n);
+    out.length = length;
+    if (length > keep) {
+      out.value = divide_by_power(out.value, length - keep);
+      out.exponent += length - keep;
+      out.length = keep;
+    }
+  } else {
+    if (keep > small_digits) return false;
+    out.value = value_of(
+        std::string_view(NumberAccess::large(n)).substr(0, static_cast<std::size_t>(keep)));
+    out.exponent += length - keep;
+    out.length = keep;
+  }
+  if (out.value == 0) out.exponent = 0;
+  return true;
+}
+
+WideOperand prepare_wide(const Number &n, long long digits) {
+  std::array<char, 40> buffer{};
+  std::string_view all = NumberAccess::digits(n, buffer);
+  WideOperand out;
+  out.negative = n.negative();
+  out.exponent = n.exponent();
+  const auto keep = static_cast<std::size_t>(digits + 1);
+  if (all.size() > keep) {
+    out.exponent += static_cast<long long>(all.size() - keep);
+    all = all.substr(0, keep);
+  }
+  out.digits.assign(all);
+  if (out.is_zero()) out.exponent = 0;
+  return out;
+}
+
+// Whether the operand has a non-zero digit past the first DIGITS, as LOSTDIGITS asks.
+bool loses_digits(const Number &n, long long digits, const ArithmeticContext &context) {
+  const long long length = length_of(n);
+  if (length <= digits) return false;
+  if (NumberAccess::is_small(n))
+    return !divisible_by_power(NumberAccess::small(n), length - digits);
+  charge(context, units(length - digits));
+  return !all_zeros(
+      std::string_view(NumberAccess::large(n)).substr(static_cast<std::size_t>(digits)));
+}
+
+// ---------------------------------------------------------------------------------------
+// AddSubComp. The operands are aligned on the more significant one's leading digit and cut
+// to NowDigits + 1 digits from there; the result is rounded to NowDigits digits counted from
+// that same place (or from a carry beyond it), so that 1E9 - 2 is 1.00000000E+9 at DIGITS 9.
+
+struct Alignment {
+  long long shift1, shift2;  // zeros put before each operand's digits
+  long long size;            // SigDigits: the digits both are cut or padded to
+  long long exponent;        // of the last of them
+};
+
+Alignment align(long long length1, long long exponent1, long long length2, long long exponent2,
+                long long now) {
+  const long long top1 = exponent1 + length1;
+  const long long top2 = exponent2 + length2;
+  const long long top = std::max(top1, top2);
+  Alignment a{};
+  // No point shifting further than the digits kept.
+  a.shift1 = std::min(top - top1, now + 1);
+  a.shift2 = std::min(top - top2, now + 1);
+  a.size = std::min(std::max(a.shift1 + length1, a.shift2 + length2), now + 1);
+  a.exponent = top - a.size;
+  return a;
+}
+
+// The operand's digits after shift zeros, cut or padded with zeros to size digits.
+u128 window_small(u128 value, long long length, long long shift, long long size) {
+  const long long total = shift + length;
+  if (total >= size) return divide_by_power(value, total - size);
+  return value * ten_to(size - total);
+}
+
+// False when the digits would not fit: NowDigits + 2 digits must.
+bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long long now,
+               SmallResult &out) {
+  if (now + 2 > small_digits) return false;
+  if (b.value == 0) {
+    out = {a.negative, a.value, a.exponent};
+    return true;
+  }
+  if (a.value == 0) {
+    out = {b.negative != subtract, b.value, b.exponent};
+    return true;
+  }
+  const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
+  const u128 w1 = window_small(a.value, a.length, al.shift1, al.size);
+  const u128 w2 = window_small(b.value, b.length, al.shift2, al.size);
+  const bool negative2 = b.negative != subtract;
+  u128 sum = 0;
+  bool negative = false;
+  if (a.negative == negative2) {
+    sum = w1 + w2;
+    negative = a.negative;
+  } else if (w1 >= w2) {
+    sum = w1 - w2;
+    negative = a.negative;
+  } else {
+    sum = w2 - w1;
+    negative = negative2;
+  }
+  long long exponent = al.exponent;
+  long long size = al.size;
+  const long long length = digits_in(sum);
+  if (length > size) ++size;  // the carry digit counts
+  const long long drop = size - now;
+  if (drop > 0) {
+    const long long keep = length - drop;
+    if (keep > 0) {
+      const u128 head = divide_by_power(sum, drop - 1) + 5;
+      if (head >= ten_to(keep + 1)) {
+        // A carry: the extra digit stays unless it makes one too many.
+        if (keep < now) {
+          sum = ten_to(keep);
+        } else {
+          sum = ten_to(keep - 1);
+          ++exponent;
+        }
+      } else {
+        sum = head / 10;
+      }
+      exponent += drop;
+    } else {
+      sum = 0;
     }
   }
-  return general_arithmetic(op, left, right, line);
+  out = {negative && sum != 0, sum, exponent};
+  return true;
 }
 
-std::string prefix_arithmetic(bool minus, std::string_view operand, int line) {
-  if (const auto whole = whole_value(operand)) return integer_text(minus ? -*whole : *whole);
-  auto number = parse_decimal(operand);
-  if (!number) {
-    throw RexxError(41, line,
-                    "Non-numeric value (" + quoted(operand) + ") used with prefix operator " +
-                        (minus ? "\"-\"" : "\"+\""));
+std::string window_wide(std::string_view digits, long long shift, long long size) {
+  std::string w(static_cast<std::size_t>(size), '0');
+  if (shift < size) {
+    const auto count = std::min(static_cast<long long>(digits.size()), size - shift);
+    std::copy_n(digits.begin(), count, w.begin() + shift);
   }
-  // 0 - x and 0 + x: the zero leaves the operand as it is, rounded.
-  round_to(*number, precision);
-  if (minus) *number = negated(*number);
-  return result_text(*number, "0", minus ? "-" : "+", operand, line);
+  return w;
 }
 
-int compare_numbers(std::string_view a, std::string_view b) {
-  if (const auto x = whole_value(a)) {
-    if (const auto y = whole_value(b)) return (*x > *y) - (*x < *y);
+std::string without_leading_zeros(std::string digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  digits.erase(0, first);
+  return digits;
+}
+
+// a + b for strings of equal length.
+std::string add_digits(const std::string &a, const std::string &b) {
+  std::string sum(a.size() + 1, '0');
+  int carry = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    const int total = (a[i] - '0') + (b[i] - '0') + carry;
+    carry = total >= 10 ? 1 : 0;
+    sum[i + 1] = static_cast<char>('0' + total - 10 * carry);
   }
-  auto x = parse_decimal(a).value_or(Decimal{});
-  auto y = parse_decimal(b).value_or(Decimal{});
-  round_to(x, precision);
-  round_to(y, precision);
-  const Decimal difference = sum(x, negated(y));
-  if (difference.is_zero()) return 0;
-  return difference.negative ? -1 : 1;
+  sum[0] = static_cast<char>('0' + carry);
+  return without_leading_zeros(std::move(sum));
+}
+
+// a - b for strings of equal length, a >= b.
+std::string subtract_digits(const std::string &a, const std::string &b) {
+  std::string difference(a.size(), '0');
+  int borrow = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    int digit = (a[i] - '0') - (b[i] - '0') - borrow;
+    borrow = digit < 0 ? 1 : 0;
+    difference[i] = static_cast<char>('0' + digit + 10 * borrow);
+  }
+  return without_leading_zeros(std::move(difference));
+}
+
+WideResult add_wide(const WideOperand &a, const WideOperand &b, bool subtract, long long now,
+                    const ArithmeticContext &context) {
+  if (b.is_zero()) return {a.negative, a.digits, a.exponent};
+  if (a.is_zero()) return {b.negative != subtract, b.digits, b.exponent};
+  const Alignment al = align(a.length(), a.exponent, b.length(), b.exponent, now);
+  charge(context, units(al.size));
+  const std::string w1 = window_wide(a.digits, al.shift1, al.size);
+  const std::string w2 = window_wide(b.digits, al.shift2, al.size);
+  const bool negative2 = b.negative != subtract;
+  WideResult r;
+  r.exponent = al.exponent;
+  if (a.negative == negative2) {
+    r.digits = add_digits(w1, w2);
+    r.negative = a.negative;
+  } else {
+    const int order = w1.compare(w2);
+    if (order == 0) return r;
+    r.digits = order > 0 ? subtract_digits(w1, w2) : subtract_digits(w2, w1);
+    r.negative = order > 0 ? a.negative : negative2;
+  }
+  long long size = al.size;
+  const auto length = static_cast<long long>(r.digits.size());
+  if (length > size) ++size;
+  const long long drop = size - now;
+  if (drop > 0) {
+    const long long keep = length - drop;
+    if (keep > 0) {
+      const bool up = r.digits[static_cast<std::size_t>(keep)] >= '5';
+      r.digits.resize(static_cast<std::size_t>(keep));
+      if (up && increment(r.digits)) {
+        r.digits[0] = '1';
+        if (keep < now) {
+          r.digits.push_back('0');
+        } else {
+          ++r.exponent;
+        }
+      }
+      r.exponent += drop;
+    } else {
+      r = WideResult();
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Limbs: base 10^9 digits, least significant first, for products and quotients.
+
+constexpr std::uint64_t limb_base = 1'000'000'000;
+using Limbs = std::vector<std::uint32_t>;
+
+void trim(Limbs &a) {
+  while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+Limbs to_limbs(std::string_view digits) {
+  Limbs out;
+  out.reserve(digits.size() / 9 + 1);
+  for (std::size_t end = digits.size(); end > 0;) {
+    const std::size_t start = end >= 9 ? end - 9 : 0;
+    std::uint32_t limb = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      limb = limb * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+    }
+    out.push_back(limb);
+    end = start;
+  }
+  trim(out);
+  return out;
+}
+
+std::string from_limbs(const Limbs &a) {
+  if (a.empty()) return "0";
+  std::string out = std::to_string(a.back());
+  out.reserve(out.size() + 9 * (a.size() - 1));
+  std::array<char, 9> group{};
+  for (std::size_t i = a.size() - 1; i-- > 0;) {
+    std::uint32_t limb = a[i];
+    for (std::size_t k = 9; k-- > 0;) {
+      group[k] = static_cast<char>('0' + limb % 10);
+      limb /= 10;
+    }
+    out.append(group.data(), group.size());
+  }
+  return out;
+}
+
+Limbs multiply_limbs(const Limbs &a, const Limbs &b) {
+  if (a.empty() || b.empty()) return {};
+  Limbs product(a.size() + b.size(), 0);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::uint64_t ai = a[i];
+    if (ai == 0) continue;
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::uint64_t t = ai * b[j] + product[i + j] + carry;
+      carry = t / limb_base;
+      product[i + j] = static_cast<std::uint32_t>(t - carry * limb_base);
+    }
+    product[i + b.size()] = static_cast<std::uint32_t>(carry);
+  }
+  trim(product);
+  return product;
+}
+
+int compare_limbs(const Limbs &a, const Limbs &b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// a / d and a % d for a single limb d.
+std::uint32_t divide_limbs_short(Limbs &a, std::uint32_t d) {
+  std::uint64_t remainder = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    const std::uint64_t current = remainder * limb_base + a[i];
+    a[i] = static_cast<std::uint32_t>(current / d);
+    remainder = current % d;
+  }
+  trim(a);
+  return static_cast<std::uint32_t>(remainder);
+}
+
+void multiply_limbs_short(Limbs &a, std::uint32_t m) {
+  std::uint64_t carry = 0;
+  for (std::uint32_t &limb : a) {
+    const std::uint64_t t = std::uint64_t{limb} * m + carry;
+    carry = t / limb_base;
+    limb = static_cast<std::uint32_t>(t - carry * limb_base);
+  }
+  if (carry != 0) a.push_back(static_cast<std::uint32_t>(carry));
+}
+
+// Long division (Knuth's algorithm D) in base 10^9: quotient and remainder of u / v, v not
+// zero.
+void divide_limbs(const Limbs &u_in, const Limbs &v_in, Limbs &quotient, Limbs &remainder) {
+  if (compare_limbs(u_in, v_in) < 0) {
+    quotient.clear();
+    remainder = u_in;
+    return;
+  }
+  if (v_in.size() == 1) {
+    quotient = u_in;
+    const std::uint32_t r = divide_limbs_short(quotient, v_in[0]);
+    remainder.clear();
+    if (r != 0) remainder.push_back(r);
+    return;
+  }
+  // Scaled so that the divisor's top limb is at least half the base, which keeps each
+  // estimated quotient limb at most two too large.
+  const auto scale = static_cast<std::uint32_t>(limb_base / (std::uint64_t{v_in.back()} + 1));
+  Limbs u = u_in;
+  Limbs v = v_in;
+  multiply_limbs_short(u, scale);
+  multiply_limbs_short(v, scale);
+  if (u.size() == u_in.size()) u.push_back(0);
+  const std::size_t n = v.size();
+  const std::size_t m = u.size() - n - 1;
+  quotient.assign(m + 1, 0);
+  const std::uint64_t top = v[n - 1];
+  const std::uint64_t next = v[n - 2];
+  for (std::size_t j = m + 1; j-- > 0;) {
+    const std::uint64_t numerator = std::uint64_t{u[j + n]} * limb_base + u[j + n - 1];
+    std::uint64_t estimate = numerator / top;
+    std::uint64_t rest = numerator % top;
+    while (estimate >= limb_base || estimate * next > rest * limb_base + u[j + n - 2]) {
+      --estimate;
+      rest += top;
+      if (rest >= limb_base) break;
+    }
+    // u[j .. j+n] -= estimate * v
+    std::uint64_t carry = 0;
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t p = estimate * v[i] + carry;
+      carry = p / limb_base;
+      std::int64_t t =
+          std::int64_t{u[i + j]} - static_cast<std::int64_t>(p - carry * limb_base) - borrow;
+      borrow = t < 0 ? 1 : 0;
+      u[i + j] = static_cast<std::uint32_t>(t + borrow * static_cast<std::int64_t>(limb_base));
+    }
+    std::int64_t t = std::int64_t{u[j + n]} - static_cast<std::int64_t>(carry) - borrow;
+    if (t < 0) {
+      // One too large: add the divisor back.
+      --estimate;
+      std::uint64_t c = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t s = std::uint64_t{u[i + j]} + v[i] + c;
+        c = s >= limb_base ? 1 : 0;
+        u[i + j] = static_cast<std::uint32_t>(s - c * limb_base);
+      }
+      t += static_cast<std::int64_t>(c);
+    }
+    u[j + n] = static_cast<std::uint32_t>(t);
+    quotient[j] = static_cast<std::uint32_t>(estimate);
+  }
+  trim(quotient);
+  u.resize(n);
+  trim(u);
+  divide_limbs_short(u, scale);
+  remainder = std::move(u);
+}
+
+std::uint64_t limb_count(long long digits) {
+  return units(digits / 9 + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Multiply and DivType.
+
+bool multiply_small(const SmallOperand &a, const SmallOperand &b, SmallResult &out) {
+  if (a.length + b.length > small_digits) return false;
+  out = {a.negative != b.negative, a.value * b.value, a.exponent + b.exponent};
+  return true;
+}
+
+WideResult multiply_wide(const WideOperand &a, const WideOperand &b,
+                         const ArithmeticContext &context) {
+  WideResult r;
+  if (a.is_zero() || b.is_zero()) return r;
+  // Trailing zeros take no part in the product: 1.000 ** n stays cheap.
+  const std::size_t last1 = a.digits.find_last_not_of('0');
+  const std::size_t last2 = b.digits.find_last_not_of('0');
+  const std::string_view d1 = std::string_view(a.digits).substr(0, last1 + 1);
+  const std::string_view d2 = std::string_view(b.digits).substr(0, last2 + 1);
+  charge(context,
+         units(a.length() + b.length()) + limb_count(static_cast<long long>(d1.size())) *
+                                              limb_count(static_cast<long long>(d2.size())));
+  r.digits = from_limbs(multiply_limbs(to_limbs(d1), to_limbs(d2)));
+  r.digits.append((a.digits.size() - 1 - last1) + (b.digits.size() - 1 - last2), '0');
+  r.negative = a.negative != b.negative;
+  r.exponent = a.exponent + b.exponent;
+  return r;
+}
+
+enum class Division { ok, too_long };
+
+// '/': DIGITS + 1 digits of the quotient or more, cut; PostOp rounds them.
+bool divide_small(const SmallOperand &a, const SmallOperand &b, long long digits,
+                  SmallResult &out) {
+  const long long shift = digits + 1 - a.length + b.length;
+  u128 numerator = 0;
+  if (shift >= 0) {
+    if (a.length + shift > small_digits) return false;
+    numerator = a.value * ten_to(shift);
+  } else {
+    numerator = divide_by_power(a.value, -shift);
+  }
+  u128 q = 0;
+  if (numerator <= u64_top && b.value <= u64_top) {
+    q = static_cast<std::uint64_t>(numerator) / static_cast<std::uint64_t>(b.value);
+  } else {
+    q = numerator / b.value;
+  }
+  out = {a.negative != b.negative, q, a.exponent - b.exponent - shift};
+  return true;
+}
+
+WideResult divide_wide(const WideOperand &a, const WideOperand &b, long long digits,
+                       const ArithmeticContext &context) {
+  const long long shift = digits + 1 - a.length() + b.length();
+  std::string numerator;
+  if (shift >= 0) {
+    numerator = a.digits;
+    numerator.append(static_cast<std::size_t>(shift), '0');
+  } else {
+    numerator = a.digits.substr(0, static_cast<std::size_t>(a.length() + shift));
+  }
+  charge(context, units(static_cast<long long>(numerator.size()) + b.length()) +
+                      limb_count(digits + 2) * limb_count(b.length()));
+  Limbs q;
+  Limbs rest;
+  divide_limbs(to_limbs(numerator), to_limbs(b.digits), q, rest);
+  return {a.negative != b.negative, from_limbs(q), a.exponent - b.exponent - shift};
+}
+
+// '%' and '//' once the quotient is known to have at most DIGITS + 1 digits. The remainder
+// is a - q * b exactly, its last digit where the last of either operand's is.
+bool whole_divide_small(const SmallOperand &a, const SmallOperand &b, Operation op,
+                        long long digits, SmallResult &out, Division &division) {
+  const long long low = std::min(a.exponent, b.exponent);
+  const long long shift1 = a.exponent - low;
+  const long long shift2 = b.exponent - low;
+  if (a.length + shift1 > small_digits || b.length + shift2 > small_digits) return false;
+  const u128 x = a.value * ten_to(shift1);
+  const u128 y = b.value * ten_to(shift2);
+  u128 q = 0;
+  u128 r = 0;
+  if (x <= u64_top && y <= u64_top) {
+    q = static_cast<std::uint64_t>(x) / static_cast<std::uint64_t>(y);
+    r = static_cast<std::uint64_t>(x) % static_cast<std::uint64_t>(y);
+  } else {
+    q = x / y;
+    r = x % y;
+  }
+  if (q != 0 && digits_in(q) > digits) {
+    division = Division::too_long;
+    return true;
+  }
+  division = Division::ok;
+  if (op == Operation::integer_divide) {
+    out = {a.negative != b.negative && q != 0, q, 0};
+  } else {
+    out = {a.negative && r != 0, r, low};
+  }
+  return true;
+}
+
+Division whole_divide_wide(const WideOperand &a, const WideOperand &b, Operation op,
+                           long long digits, const ArithmeticContext &context, WideResult &out) {
+  const long long low = std::min(a.exponent, b.exponent);
+  std::string x = a.digits;
+  x.append(static_cast<std::size_t>(a.exponent - low), '0');
+  std::string y = b.digits;
+  y.append(static_cast<std::size_t>(b.exponent - low), '0');
+  charge(context, units(static_cast<long long>(x.size() + y.size())) +
+                      limb_count(digits + 2) * limb_count(static_cast<long long>(y.size())));
+  Limbs q;
+  Limbs r;
+  divide_limbs(to_limbs(x), to_limbs(y), q, r);
+  std::string quotient = from_limbs(q);
+  if (quotient != "0" && static_cast<long long>(quotient.size()) > digits) {
+    return Division::too_long;
+  }
+  if (op == Operation::integer_divide) {
+    out = {a.negative != b.negative, std::move(quotient), 0};
+  } else {
+    out = {a.negative, from_limbs(r), low};
+  }
+  if (out.digits == "0") out = WideResult();
+  return Division::ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors.
+
+constexpr std::string_view operator_names[] = {"+", "-", "*", "/", "%", "//", "**"};
+
+std::string_view operator_name(Operation op) {
+  return operator_names[static_cast<std::size_t>(op)];
+}
+
+// An operand as an error message shows it: all its digits.
+std::string operand_text(const Number &n, const NumericSettings &settings) {
+  NumericSettings exact = settings;
+  exact.digits = static_cast<int>(
+      std::max<long long>(settings.digits, std::min<long long>(length_of(n), INT_MAX)));
+  return format(n, exact);
+}
+
+[[noreturn]] void raise_range(Range range, const Number &left, std::string_view op,
+                              const Number &right, const NumericSettings &settings) {
+  throw RexxError(42, range == Range::overflow ? 1 : 2,
+                  {operand_text(left, settings), op, operand_text(right, settings)});
+}
+
+[[noreturn]] void raise_zero_divisor() {
+  throw RexxError(42, 3, std::vector<std::string>{});
+}
+
+[[noreturn]] void raise_too_long(Operation op, const Number &left, const Number &right,
+                                 const NumericSettings &settings) {
+  throw RexxError(26, op == Operation::integer_divide ? 11 : 12,
+                  {operand_text(left, settings), operand_text(right, settings),
+                   std::to_string(settings.digits)});
+}
+
+// ---------------------------------------------------------------------------------------
+// ArithOp for every operator but '**', at the settings' DIGITS (which '**' raises), with
+// LOSTDIGITS already dealt with. The range of the result's exponent is returned, not raised,
+// since '**' words its own error.
+
+struct Outcome {
+  Number number;
+  Range range = Range::ok;
+};
+
+bool strips(Operation op) {
+  return op == Operation::divide || op == Operation::power;
+}
+
+bool arith_small(Operation op, const Number &left, const Number &right,
+                 const NumericSettings &settings, const ArithmeticContext &context,
+                 Outcome &outcome) {
+  const long long digits = settings.digits;
+  SmallOperand a;
+  SmallOperand b;
+  if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
+  SmallResult r;
+  switch (op) {
+    case Operation::add:
+    case Operation::subtract:
+      if (!add_small(a, b, op == Operation::subtract, digits, r)) return false;
+      break;
+    case Operation::multiply:
+      if (!multiply_small(a, b, r)) return false;
+      break;
+    case Operation::divide:
+    case Operation::integer_divide:
+    case Operation::remainder: {
+      if (b.value == 0) raise_zero_divisor();
+      if (a.value == 0) break;
+      if (op == Operation::divide) {
+        if (!divide_small(a, b, digits, r)) return false;
+        break;
+      }
+      const long long int_digits = a.length - b.length + a.exponent - b.exponent;
+      if (int_digits < 0) {
+        if (op == Operation::remainder) r = {a.negative, a.value, a.exponent};
+        break;
+      }
+      // The quotient has at least int_digits digits.
+      if (int_digits > digits) raise_too_long(op, left, right, settings);
+      Division division = Division::ok;
+      if (!whole_divide_small(a, b, op, digits, r, division)) return false;
+      if (division == Division::too_long) raise_too_long(op, left, right, settings);
+      break;
+    }
+    case Operation::power:
+      return false;
+  }
+  charge(context, units(a.length + b.length));
+  outcome.range = post_op_small(r, digits, strips(op), settings, outcome.number);
+  return true;
+}
+
+Outcome arith_wide(Operation op, const Number &left, const Number &right,
+                   const NumericSettings &settings, const ArithmeticContext &context) {
+  const long long digits = settings.digits;
+  const WideOperand a = prepare_wide(left, digits);
+  const WideOperand b = prepare_wide(right, digits);
+  charge(context, units(a.length() + b.length()));
+  WideResult r;
+  switch (op) {
+    case Operation::add:
+    case Operation::subtract:
+      r = add_wide(a, b, op == Operation::subtract, digits, context);
+      break;
+    case Operation::multiply:
+      r = multiply_wide(a, b, context);
+      break;
+    case Operation::divide:
+    case Operation::integer_divide:
+    case Operation::remainder: {
+      if (b.is_zero()) raise_zero_divisor();
+      if (a.is_zero()) break;
+      if (op == Operation::divide) {
+        r = divide_wide(a, b, digits, context);
+        break;
+      }
+      const long long int_digits = a.length() - b.length() + a.exponent - b.exponent;
+      if (int_digits < 0) {
+        if (op == Operation::remainder) r = {a.negative, a.digits, a.exponent};
+        break;
+      }
+      if (int_digits > digits) raise_too_long(op, left, right, settings);
+      if (whole_divide_wide(a, b, op, digits, context, r) == Division::too_long) {
+        raise_too_long(op, left, right, settings);
+      }
+      break;
+    }
+    case Operation::power:
+      break;
+  }
+  Outcome outcome;
+  outcome.range = post_op_wide(std::move(r), digits, strips(op), settings, outcome.number);
+  return outcome;
+}
+
+Outcome arith(Operation op, const Number &left, const Number &right,
+              const NumericSettings &settings, const ArithmeticContext &context, bool fast) {
+  Outcome outcome;
+  if (fast && arith_small(op, left, right, settings, context, outcome)) return outcome;
+  return arith_wide(op, left, right, settings, context);
+}
+
+// PostOp alone, for '**': a's coefficient rounded to DIGITS, its trailing zeros removed.
+Range post_op_number(const Number &a, const NumericSettings &settings, Number &out) {
+  if (NumberAccess::is_small(a)) {
+    return post_op_small({a.negative(), NumberAccess::small(a), a.exponent()}, settings.digits,
+                         true, settings, out);
+  }
+  return post_op_wide({a.negative(), NumberAccess::large(a), a.exponent()}, settings.digits, true,
+                      settings, out);
+}
+
+// The bits of a whole number's digits, most significant first.
+std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
+  std::string bits;
+  if (static_cast<long long>(digits.size()) <= small_digits) {
+    u128 value = value_of(digits);
+    for (int bit = bit_length(value); bit-- > 0;) bits += ((value >> bit) & 1) != 0 ? '1' : '0';
+    return bits;
+  }
+  Limbs n = to_limbs(digits);
+  charge(context, limb_count(static_cast<long long>(digits.size())) *
+                      limb_count(static_cast<long long>(digits.size())));
+  std::string reversed;
+  constexpr std::uint32_t chunk = 1U << 29;  // divides exactly by powers of two below 10^9
+  while (!n.empty()) {
+    std::uint32_t low = divide_limbs_short(n, chunk);
+    for (int i = 0; i < 29; ++i) {
+      reversed += (low & 1) != 0 ? '1' : '0';
+      low >>= 1;
+    }
+  }
+  const std::size_t top = reversed.find_last_of('1');
+  bits.assign(reversed.rend() - static_cast<std::ptrdiff_t>(top) - 1, reversed.rend());
+  return bits;
+}
+
+// Power: the bits of the whole number n from the left, squaring and multiplying at DIGITS +
+// L + 1 digits (L the digits of n), each step an ArithOp of its own; for a negative n, 1
+// divided by that; then PostOp at DIGITS, which removes insignificant trailing zeros.
+Number power(const Number &left, const Number &right, const ArithmeticContext &context, bool fast) {
+  const NumericSettings &settings = context.settings;
+  const long long digits = settings.digits;
+  if (!is_whole(right, settings.digits)) {
+    throw RexxError(26, 8, {operand_text(right, settings)});
+  }
+  if (right.is_zero()) return Number::from_integer(1);
+  // The whole number's digits: no fraction but zeros, so the digits before the point.
+  std::array<char, 40> buffer{};
+  const std::string_view all = NumberAccess::digits(right, buffer);
+  std::string n;
+  const long long whole_length = length_of(right) + right.exponent();
+  n.assign(all.substr(0, static_cast<std::size_t>(std::min(whole_length, length_of(right)))));
+  n.append(static_cast<std::size_t>(std::max(0LL, whole_length - length_of(right))), '0');
+  const auto length = static_cast<long long>(n.size());
+  NumericSettings working = settings;
+  working.digits = static_cast<int>(digits + length + 1);
+  // The base, prepared at DIGITS.
+  SmallOperand small_base;
+  Number x;
+  if (fast && prepare_small(left, digits, small_base)) {
+    x = NumberAccess::make(small_base.negative, small_base.value, small_base.exponent);
+  } else {
+    const WideOperand wide_base = prepare_wide(left, digits);
+    x = NumberAccess::make(wide_base.negative, wide_base.digits, wide_base.exponent);
+  }
+  const bool negative_power = right.negative();
+  // A step's exponent out of range is out of range the other way for 1 / a.
+  const auto failed = [&](Range range) {
+    if (negative_power) range = range == Range::overflow ? Range::underflow : Range::overflow;
+    raise_range(range, left, "**", right, settings);
+  };
+  const std::string bits = bits_of(n, context);
+  Number a = Number::from_integer(1);
+  for (std::size_t q = 0;; ++q) {
+    if (bits[q] == '1') {
+      Outcome step = arith(Operation::multiply, a, x, working, context, fast);
+      if (step.range != Range::ok) failed(step.range);
+      a = std::move(step.number);
+    }
+    if (q + 1 == bits.size()) break;
+    Outcome step = arith(Operation::multiply, a, a, working, context, fast);
+    if (step.range != Range::ok) failed(step.range);
+    a = std::move(step.number);
+  }
+  if (negative_power) {
+    Outcome step = arith(Operation::divide, Number::from_integer(1), a, working, context, fast);
+    if (step.range != Range::ok) raise_range(step.range, left, "**", right, settings);
+    a = std::move(step.number);
+  }
+  Number result;
+  const Range range = post_op_number(a, settings, result);
+  if (range != Range::ok) raise_range(range, left, "**", right, settings);
+  return result;
+}
+
+Number compute_with(Operation op, const Number &left, const Number &right,
+                    const ArithmeticContext &context, bool fast) {
+  const long long digits = context.settings.digits;
+  if (context.lost_digits != nullptr) {
+    if (loses_digits(left, digits, context)) context.lost_digits(context.data, left);
+    if (loses_digits(right, digits, context)) context.lost_digits(context.data, right);
+  }
+  if (op == Operation::power) return power(left, right, context, fast);
+  Outcome outcome = arith(op, left, right, context.settings, context, fast);
+  if (outcome.range != Range::ok) {
+    raise_range(outcome.range, left, operator_name(op), right, context.settings);
+  }
+  return std::move(outcome.number);
+}
+
+// The sign of AddSubComp's left - right at DIGITS - FUZZ; PostOp's check of the exponent
+// does not apply, since only the sign is kept.
+int compare_with(const Number &left, const Number &right, const ArithmeticContext &context,
+                 bool fast) {
+  const long long digits = context.settings.digits;
+  if (context.lost_digits != nullptr) {
+    if (loses_digits(left, digits, context)) context.lost_digits(context.data, left);
+    if (loses_digits(right, digits, context)) context.lost_digits(context.data, right);
+  }
+  // NUMERIC keeps FUZZ below DIGITS.
+  const long long now = std::max(1LL, digits - context.settings.fuzz);
+  if (fast) {
+    SmallOperand a;
+    SmallOperand b;
+    SmallResult r;
+    if (prepare_small(left, digits, a) && prepare_small(right, digits, b) &&
+        add_small(a, b, true, now, r)) {
+      charge(context, units(a.length + b.length));
+      if (r.value == 0) return 0;
+      return r.negative ? -1 : 1;
+    }
+  }
+  const WideOperand a = prepare_wide(left, digits);
+  const WideOperand b = prepare_wide(right, digits);
+  const WideResult r = add_wide(a, b, true, now, context);
+  if (r.digits[0] == '0') return 0;
+  return r.negative ? -1 : 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reading and writing numbers.
+
+NumberSyntax parse_number(std::string_view text, Number &number) {
+  return parse_number(text, number, NumericForm::scientific);
+}
+
+NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+  text = without_blanks(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+    while (i < text.size() && is_blank(text[i])) ++i;
+  }
+  const std::size_t integer_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  const std::string_view integer = text.substr(integer_start, i - integer_start);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fraction_start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    fraction = text.substr(fraction_start, i - fraction_start);
+  }
+  if (integer.empty() && fraction.empty()) return NumberSyntax::not_a_number;
+  // The exponent as written, held to 10^15 either way: past that no digits in a string
+  // bring it back in range.
+  constexpr long long exponent_cap = 1'000'000'000'000'000LL;
+  long long written = 0;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return NumberSyntax::not_a_number;
+    ++i;
+    bool exponent_negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      exponent_negative = text[i] == '-';
+      ++i;
+    }
+    if (i == text.size()) return NumberSyntax::not_a_number;
+    for (; i < text.size(); ++i) {
+      if (!is_digit(text[i])) return NumberSyntax::not_a_number;
+      written = std::min(exponent_cap, written * 10 + (text[i] - '0'));
+    }
+    if (exponent_negative) written = -written;
+  }
+  // DATATYPE's range check: the exponent of the leading digit of the integer part (of 0
+  // when there is none), in the form's notation.
+  const std::size_t integer_first = integer.find_first_not_of('0');
+  const long long integer_length = integer_first == std::string_view::npos
+                                       ? 1
+                                       : static_cast<long long>(integer.size() - integer_first);
+  long long shown = written + integer_length - 1;
+  if (form == NumericForm::engineering) {
+    long long extra = shown % 3;
+    if (extra < 0) extra += 3;
+    shown -= extra;
+  }
+  if (shown > max_exponent || shown < -max_exponent) return NumberSyntax::exponent_out_of_range;
+
+  const long long exponent = written - static_cast<long long>(fraction.size());
+  // The coefficient: the digits without leading zeros.
+  std::string_view first_part = integer;
+  std::string_view second_part = fraction;
+  if (integer_first == std::string_view::npos) {
+    first_part = {};
+    const std::size_t fraction_first = fraction.find_first_not_of('0');
+    if (fraction_first == std::string_view::npos) {
+      number = Number();
+      return NumberSyntax::number;
+    }
+    second_part = fraction.substr(fraction_first);
+  } else {
+    first_part = integer.substr(integer_first);
+  }
+  const auto count = static_cast<long long>(first_part.size() + second_part.size());
+  if (count <= small_digits) {
+    u128 value = value_of(first_part);
+    for (char c : second_part) value = value * 10 + static_cast<unsigned>(c - '0');
+    number = NumberAccess::make(negative, value, exponent);
+  } else {
+    std::string digits;
+    digits.reserve(static_cast<std::size_t>(count));
+    digits.append(first_part);
+    digits.append(second_part);
+    number = NumberAccess::make(negative, std::move(digits), exponent);
+  }
+  return NumberSyntax::number;
+}
+
+bool plain_integer(std::string_view text, long long &value) {
+  text = without_blanks(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+    while (i < text.size() && is_blank(text[i])) ++i;
+  }
+  if (i == text.size()) return false;
+  while (i + 1 < text.size() && text[i] == '0') ++i;
+  if (text.size() - i > 18) return false;
+  long long magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (!is_digit(text[i])) return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+void format_to(std::string &out, const Number &number, const NumericSettings &settings) {
+  if (number.is_zero()) {
+    out += '0';
+    return;
+  }
+  std::array<char, 40> buffer{};
+  const std::string_view digits = NumberAccess::digits(number, buffer);
+  const auto length = static_cast<long long>(digits.size());
+  const long long exponent = number.exponent();
+  if (number.negative()) out += '-';
+  const Layout layout = layout_of(length, exponent, settings);
+  if (layout.exponential) {
+    const auto before = static_cast<std::size_t>(layout.before_point);
+    if (digits.size() <= before) {
+      out += digits;
+      out.append(before - digits.size(), '0');
+    } else {
+      out += digits.substr(0, before);
+      out += '.';
+      out += digits.substr(before);
+    }
+    out += layout.shown_exponent < 0 ? "E-" : "E+";
+    const long long magnitude =
+        layout.shown_exponent < 0 ? -layout.shown_exponent : layout.shown_exponent;
+    std::array<char, 24> exponent_text{};
+    const auto end =
+        std::to_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), magnitude)
+            .ptr;
+    out.append(exponent_text.data(), end);
+    return;
+  }
+  const long long point = length + exponent;  // digits before the point
+  if (point < 1) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= length) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+}
+
+std::string format(const Number &number, const NumericSettings &settings) {
+  std::string out;
+  format_to(out, number, settings);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// The operations.
+
+Number compute(Operation op, const Number &left, const Number &right,
+               const ArithmeticContext &context) {
+  return compute_with(op, left, right, context, true);
+}
+
+Number compute_general(Operation op, const Number &left, const Number &right,
+                       const ArithmeticContext &context) {
+  return compute_with(op, left, right, context, false);
+}
+
+int compare(const Number &left, const Number &right, const ArithmeticContext &context) {
+  return compare_with(left, right, context, true);
+}
+
+int compare_general(const Number &left, const Number &right, const ArithmeticContext &context) {
+  return compare_with(left, right, context, false);
+}
+
+bool is_whole(const Number &number, int digits) {
+  if (number.is_zero()) return true;
+  const long long length = length_of(number);
+  const long long exponent = number.exponent();
+  const long long integer_digits = length + exponent;
+  // Rounded to DIGITS, a whole number of more digits than that needs an exponent.
+  if (integer_digits < 1 || integer_digits > digits) return false;
+  if (exponent >= 0) return true;
+  // The digits after the point must all be zeros.
+  if (NumberAccess::is_small(number))
+    return divisible_by_power(NumberAccess::small(number), -exponent);
+  return all_zeros(std::string_view(NumberAccess::large(number))
+                       .substr(static_cast<std::size_t>(integer_digits)));
+}
+
+std::optional<long long> whole_value(const Number &number, int digits) {
+  if (!is_whole(number, digits)) return std::nullopt;
+  if (number.is_zero()) return 0;
+  const long long integer_digits = length_of(number) + number.exponent();
+  if (integer_digits > 19) return std::nullopt;
+  u128 magnitude = 0;
+  if (NumberAccess::is_small(number)) {
+    const u128 value = NumberAccess::small(number);
+    magnitude = number.exponent() >= 0 ? value * ten_to(number.exponent())
+                                       : divide_by_power(value, -number.exponent());
+  } else {
+    magnitude = value_of(std::string_view(NumberAccess::large(number))
+                             .substr(0, static_cast<std::size_t>(integer_digits)));
+  }
+  const u128 most = number.negative() ? u128{1} << 63 : (u128{1} << 63) - 1;
+  if (magnitude > most) return std::nullopt;
+  if (number.negative()) return static_cast<long long>(~static_cast<std::uint64_t>(magnitude) + 1);
+  return static_cast<long long>(magnitude);
+}
+
+std::string normalised(const Number &number, const ArithmeticContext &context) {
+  return format(compute(Operation::add, number, Number(), context), context.settings);
 }
 
 }  // namespace ombrix::rexx

@@ -20,6 +20,12 @@ inline constexpr long long max_exponent = 999'999'999;
 
 enum class NumericForm : std::uint8_t { scientific, engineering };
 
+struct Limits;
+
+// The coefficient of a small number: 128 bits hold any 38 digits. __int128 is an extension
+// of g++ and clang, which -Wpedantic names unless it is marked as one.
+__extension__ typedef unsigned __int128 Coefficient128;
+
 struct NumericSettings {
   int digits = default_digits;
   int fuzz = 0;
@@ -49,8 +55,8 @@ class Number {
   bool negative_ = false;
   long long exponent_ = 0;
   std::uint32_t count_ = 1;  // digits of the coefficient
-  // Up to 38 digits: the coefficient in binary; beyond, a heap block of digits.
-  unsigned __int128 small_ = 0;
+  // Up to 38 digits: the coefficient in binary; beyond, its digits as characters '0' to '9'.
+  Coefficient128 small_ = 0;
   std::string large_;  // empty while the coefficient is small
 };
 
@@ -65,6 +71,9 @@ enum class NumberSyntax {
 // DATATYPE(text, 'N') takes it. The value is exact, rounded to nothing; number is set only
 // for NumberSyntax::number.
 NumberSyntax parse_number(std::string_view text, Number &number);
+// The same with the exponent's range as the form has it: in engineering notation an exponent
+// is shown as a multiple of three, so 1E+1000000001 (shown 10E+999999999) is in range.
+NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form);
 
 // Whether text is a plain whole number of at most 18 digits (blanks around it, a sign with
 // blanks after it, digits, no point and no exponent), with its value: the operands the
@@ -83,6 +92,9 @@ struct ArithmeticContext {
   // Units of work done are added here, about one per digit handled, so that a program's
   // work limit bounds long computations. Null: not counted.
   std::uint64_t *work = nullptr;
+  // When set with work, an operation stops with Error 5.1 as soon as *work passes
+  // limits->work, rather than after it: a power at DIGITS 99999 may take hours.
+  const Limits *limits = nullptr;
 };
 
 // left op right as ArithOp computes it: the operands prepared (cut to DIGITS + 1 digits,
@@ -96,6 +108,12 @@ Number compute(Operation op, const Number &left, const Number &right,
 // The sign (-1, 0 or 1) of left - right, computed at DIGITS - FUZZ, as a numeric comparison
 // decides it.
 int compare(const Number &left, const Number &right, const ArithmeticContext &context);
+
+// compute and compare without their path through machine integers for small coefficients:
+// the results must be the same, which the tests check.
+Number compute_general(Operation op, const Number &left, const Number &right,
+                       const ArithmeticContext &context);
+int compare_general(const Number &left, const Number &right, const ArithmeticContext &context);
 
 // The number written as a result of an operation under the settings: plain or exponential
 // notation (scientific or engineering), as the standard's PostOp lays it out. format_to
