@@ -12,6 +12,7 @@
 
 namespace ombrix::rexx {
 
+class BuiltinCall;
 class Context;
 
 struct StreamPolicy {
@@ -36,6 +37,17 @@ class Streams {
   // LINEIN() reads it (raising NOTREADY through context at its end, when it is the null
   // string).
   std::string default_line(Context &context);
+
+  // The stream built-in functions, each given its call once its checklist has passed
+  // (stream_builtins() in streams.cpp holds their rows).
+  std::string charin(BuiltinCall &call);
+  std::string charout(BuiltinCall &call);
+  std::string chars(BuiltinCall &call);
+  std::string linein(BuiltinCall &call);
+  std::string lineout(BuiltinCall &call);
+  std::string lines(BuiltinCall &call);
+  std::string qualify(BuiltinCall &call);
+  std::string stream(BuiltinCall &call);  // checks its own arguments
 
  private:
   struct State;
