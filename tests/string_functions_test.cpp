@@ -941,11 +941,12 @@ TEST(DefaultLimit, MakesAResultOfExactlyTheLimit) {
   EXPECT_EQ(call("LEFT", {"a", "16777216", "."}), padded);
 }
 
-// The work charged: about one unit for each character scanned or made.
+// The work charged: about one unit for each character scanned or made. Each row makes its
+// long arguments only when it runs, as each test runs in a process of its own.
 struct WorkCase {
   const char *label;
   const char *name;
-  Arguments arguments;
+  Arguments (*arguments)();
   std::uint64_t characters;  // scanned and made
 };
 
@@ -953,55 +954,139 @@ class Work : public ::testing::TestWithParam<WorkCase> {};
 
 TEST_P(Work, IsChargedForEachCharacter) {
   FakeContext context;
-  call(context, GetParam().name, GetParam().arguments);
+  call(context, GetParam().name, GetParam().arguments());
   EXPECT_GE(context.work, GetParam().characters);
   EXPECT_LE(context.work, GetParam().characters + GetParam().characters / 10 + 100);
 }
 
-constexpr std::uint64_t ten_million = 10'000'000;
-const std::string ten_mb(ten_million, 'a');
-const std::string ten_mb_words = [] {
-  std::string words;
-  while (words.size() < ten_million) words += "word ";
+constexpr std::size_t ten_million = 10'000'000;
+
+const std::string &ten_mb() {
+  static const std::string text(ten_million, 'a');
+  return text;
+}
+
+const std::string &ten_mb_words() {
+  static const std::string words = [] {
+    std::string made;
+    while (made.size() < ten_million) made += "word ";
+    return made;
+  }();
   return words;
-}();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     LongInputs, Work,
     ::testing::Values(
-        WorkCase{"COPIES of the empty string", "COPIES", {"", "999999999"}, 0},
-        WorkCase{"COPIES made", "COPIES", {"abcde", "2000000"}, ten_million},
-        WorkCase{"COUNTSTR scanning", "COUNTSTR", {"b", ten_mb}, ten_million},
-        WorkCase{"COUNTSTR long needle", "COUNTSTR", {std::string(100, 'b'), ten_mb}, ten_million},
-        WorkCase{"CHANGESTR scanning and making", "CHANGESTR", {"a", ten_mb, "b"}, 2 * ten_million},
-        WorkCase{"POS at the end", "POS", {"b", ten_mb + "b"}, ten_million},
-        WorkCase{"POS at the start", "POS", {"a", ten_mb}, 0},
-        WorkCase{"LASTPOS at the start", "LASTPOS", {"b", "b" + ten_mb}, ten_million},
+        WorkCase{"COPIES of the empty string", "COPIES",
+                 [] {
+                   return Arguments{"", "999999999"};
+                 },
+                 0},
+        WorkCase{"COPIES made", "COPIES",
+                 [] {
+                   return Arguments{"abcde", "2000000"};
+                 },
+                 ten_million},
+        WorkCase{"COUNTSTR scanning", "COUNTSTR",
+                 [] {
+                   return Arguments{"b", ten_mb()};
+                 },
+                 ten_million},
+        WorkCase{"COUNTSTR long needle", "COUNTSTR",
+                 [] {
+                   return Arguments{std::string(100, 'b'), ten_mb()};
+                 },
+                 ten_million},
+        WorkCase{"CHANGESTR scanning and making", "CHANGESTR",
+                 [] {
+                   return Arguments{"a", ten_mb(), "b"};
+                 },
+                 2 * ten_million},
+        WorkCase{"POS at the end", "POS",
+                 [] {
+                   return Arguments{"b", ten_mb() + "b"};
+                 },
+                 ten_million},
+        WorkCase{"POS at the start", "POS",
+                 [] {
+                   return Arguments{"a", ten_mb()};
+                 },
+                 0},
+        WorkCase{"LASTPOS at the start", "LASTPOS",
+                 [] {
+                   return Arguments{"b", "b" + ten_mb()};
+                 },
+                 ten_million},
         // The needle's length, and as many characters scanned back from the end.
-        WorkCase{"LASTPOS long needle at the end",
-                 "LASTPOS",
-                 {std::string(100, 'b'), ten_mb + std::string(100, 'b')},
+        WorkCase{"LASTPOS long needle at the end", "LASTPOS",
+                 [] {
+                   const std::string needle(100, 'b');
+                   return Arguments{needle, ten_mb() + needle};
+                 },
                  200},
-        WorkCase{"VERIFY", "VERIFY", {ten_mb, "a"}, ten_million},
-        WorkCase{"COMPARE", "COMPARE", {ten_mb, ten_mb}, ten_million},
-        WorkCase{"TRANSLATE", "TRANSLATE", {ten_mb, "b", "a"}, ten_million},
-        WorkCase{"REVERSE", "REVERSE", {ten_mb}, ten_million},
-        WorkCase{"STRIP of blanks", "STRIP", {std::string(ten_million, ' ')}, ten_million},
-        WorkCase{"WORDS", "WORDS", {ten_mb_words}, ten_million},
+        WorkCase{"VERIFY", "VERIFY",
+                 [] {
+                   return Arguments{ten_mb(), "a"};
+                 },
+                 ten_million},
+        WorkCase{"COMPARE", "COMPARE",
+                 [] {
+                   return Arguments{ten_mb(), ten_mb()};
+                 },
+                 ten_million},
+        WorkCase{"TRANSLATE", "TRANSLATE",
+                 [] {
+                   return Arguments{ten_mb(), "b", "a"};
+                 },
+                 ten_million},
+        WorkCase{"REVERSE", "REVERSE", [] { return Arguments{ten_mb()}; }, ten_million},
+        WorkCase{"STRIP of blanks", "STRIP",
+                 [] { return Arguments{std::string(ten_million, ' ')}; }, ten_million},
+        WorkCase{"WORDS", "WORDS", [] { return Arguments{ten_mb_words()}; }, ten_million},
         // The result has no blank after its last word.
-        WorkCase{"SPACE scanning and making", "SPACE", {ten_mb_words}, 2 * ten_million - 1},
-        WorkCase{"WORD the first scans no further", "WORD", {ten_mb_words, "1"}, 0},
-        WorkCase{"WORDINDEX the second", "WORDINDEX", {ten_mb_words, "2"}, 0},
-        WorkCase{"WORDLENGTH the first", "WORDLENGTH", {ten_mb_words, "1"}, 0},
-        WorkCase{"SUBWORD two words", "SUBWORD", {ten_mb_words, "1", "2"}, 0},
-        WorkCase{"WORDPOS found at once", "WORDPOS", {"word word", ten_mb_words}, 0},
-        WorkCase{"WORDPOS not found", "WORDPOS", {"word x", ten_mb_words}, ten_million},
-        WorkCase{"WORD past the last", "WORD", {ten_mb_words, "999999999"}, ten_million}),
+        WorkCase{"SPACE scanning and making", "SPACE", [] { return Arguments{ten_mb_words()}; },
+                 2 * ten_million - 1},
+        WorkCase{"WORD the first scans no further", "WORD",
+                 [] {
+                   return Arguments{ten_mb_words(), "1"};
+                 },
+                 0},
+        WorkCase{"WORDINDEX the second", "WORDINDEX",
+                 [] {
+                   return Arguments{ten_mb_words(), "2"};
+                 },
+                 0},
+        WorkCase{"WORDLENGTH the first", "WORDLENGTH",
+                 [] {
+                   return Arguments{ten_mb_words(), "1"};
+                 },
+                 0},
+        WorkCase{"SUBWORD two words", "SUBWORD",
+                 [] {
+                   return Arguments{ten_mb_words(), "1", "2"};
+                 },
+                 0},
+        WorkCase{"WORDPOS found at once", "WORDPOS",
+                 [] {
+                   return Arguments{"word word", ten_mb_words()};
+                 },
+                 0},
+        WorkCase{"WORDPOS not found", "WORDPOS",
+                 [] {
+                   return Arguments{"word x", ten_mb_words()};
+                 },
+                 ten_million},
+        WorkCase{"WORD past the last", "WORD",
+                 [] {
+                   return Arguments{ten_mb_words(), "999999999"};
+                 },
+                 ten_million}),
     LabelName());
 
 TEST(WorkCharged, DELWORDScansToTheWordsItNeeds) {
   FakeContext context;
-  call(context, "DELWORD", {ten_mb_words, "1", "1"});
+  call(context, "DELWORD", {ten_mb_words(), "1", "1"});
   // The result, all but a word, is made; the words are looked at no further than the second.
   EXPECT_LE(context.work, ten_million + 100);
 }
