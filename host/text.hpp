@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,44 +83,93 @@ inline bool is_symbol(std::string_view text) {
   return true;
 }
 
-// Where needle first stands in text at or after from, or npos, by Knuth, Morris and Pratt's
-// search: linear in both lengths whatever they hold. string_view::find tries the needle at
-// every place, and the standard library's Boyer-Moore searcher takes quadratic time to
-// prepare some needles ("aaa...ab"), so that a long needle in a long text would take hours.
+// Knuth, Morris and Pratt's search, prepared once for a needle (not empty) and fed the text one
+// element at a time: linear in both lengths whatever they hold. string_view::find tries the
+// needle at every place, and the standard library's Boyer-Moore searcher takes quadratic time
+// to prepare some needles ("aaa...ab"), so that a long needle in a long text would take hours.
+// Being fed, it also searches a text that is never held whole, as the words of a string with
+// single blanks between them.
+template <typename T>
+class SequenceMatcher {
+ public:
+  explicit SequenceMatcher(std::span<const T> needle) : needle_(needle), border_(needle.size()) {
+    // border_[i]: the length of the longest proper prefix of needle[0..i] that ends it too.
+    for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
+      while (k > 0 && !(needle[i] == needle[k])) k = border_[k - 1];
+      if (needle[i] == needle[k]) ++k;
+      border_[i] = k;
+    }
+  }
+
+  // Takes the text's next element; true when the needle ends with it. The search then starts
+  // afresh, so that the matches it finds do not overlap.
+  bool feed(const T &element) {
+    while (matched_ > 0 && !(element == needle_[matched_])) matched_ = border_[matched_ - 1];
+    if (element == needle_[matched_]) ++matched_;
+    if (matched_ < needle_.size()) return false;
+    matched_ = 0;
+    return true;
+  }
+
+  void restart() { matched_ = 0; }
+
+ private:
+  std::span<const T> needle_;
+  std::vector<std::size_t> border_;
+  std::size_t matched_ = 0;
+};
+
+// Where needle first stands in text at or after from, or npos.
 template <typename T>
 std::size_t find_sequence(std::span<const T> text, std::span<const T> needle, std::size_t from) {
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   if (needle.empty()) return from <= text.size() ? from : none;
-  // border[i]: the length of the longest proper prefix of needle[0..i] that ends it too.
-  std::vector<std::size_t> border(needle.size(), 0);
-  for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
-    while (k > 0 && !(needle[i] == needle[k])) k = border[k - 1];
-    if (needle[i] == needle[k]) ++k;
-    border[i] = k;
-  }
-  for (std::size_t i = from, k = 0; i < text.size(); ++i) {
-    while (k > 0 && !(text[i] == needle[k])) k = border[k - 1];
-    if (text[i] == needle[k]) ++k;
-    if (k == needle.size()) return i + 1 - k;
+  SequenceMatcher<T> matcher(needle);
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (matcher.feed(text[i])) return i + 1 - needle.size();
   }
   return none;
 }
 
+// One needle searched for in text, perhaps many times, prepared once: a short needle costs
+// string_view::find little, and it is faster; a long one is searched by its matcher.
+class TextSearch {
+ public:
+  explicit TextSearch(std::string_view needle) : needle_(needle) {
+    if (needle.size() > short_needle) matcher_.emplace(std::span<const char>(needle));
+  }
+
+  // Where the needle first stands in text at or after from, or npos.
+  std::size_t find(std::string_view text, std::size_t from) {
+    if (!matcher_ || from > text.size()) return text.find(needle_, from);
+    matcher_->restart();
+    for (std::size_t i = from; i < text.size(); ++i) {
+      if (matcher_->feed(text[i])) return i + 1 - needle_.size();
+    }
+    return std::string_view::npos;
+  }
+
+  static constexpr std::size_t short_needle = 16;
+
+ private:
+  std::string_view needle_;
+  std::optional<SequenceMatcher<char>> matcher_;
+};
+
 inline std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) {
-  // A short needle costs string_view::find little, and it is faster.
-  constexpr std::size_t short_needle = 16;
-  if (needle.size() <= short_needle || from > text.size()) return text.find(needle, from);
-  return find_sequence(std::span<const char>(text), std::span<const char>(needle), from);
+  return TextSearch(needle).find(text, from);
 }
 
-// Where needle last stands wholly within text, or npos: the same search over both reversed.
+// Where needle last stands wholly within text, or npos: the text fed to the reversed
+// needle's matcher backwards from its end, so that it is scanned no further than the match.
 inline std::size_t rfind_text(std::string_view text, std::string_view needle) {
-  constexpr std::size_t short_needle = 16;
-  if (needle.size() <= short_needle) return text.rfind(needle);
-  const std::string reversed_text(text.rbegin(), text.rend());
-  const std::string reversed_needle(needle.rbegin(), needle.rend());
-  const std::size_t found = find_text(reversed_text, reversed_needle, 0);
-  return found == std::string_view::npos ? found : text.size() - found - needle.size();
+  if (needle.size() <= TextSearch::short_needle) return text.rfind(needle);
+  const std::string reversed(needle.rbegin(), needle.rend());
+  SequenceMatcher<char> matcher{std::span<const char>(reversed)};
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (matcher.feed(text[i])) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace ombrix

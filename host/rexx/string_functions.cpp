@@ -1,500 +1,617 @@
-// The string built-in functions of standard REXX: substrings, searches, words, and the
-// functions that build a new string from pieces. Each handler checks its own arguments and
-// stops with Error 40 and the standard's detail when one is wrong.
+// The character built-in functions of the standard's section 9.3, DATATYPE aside: each row
+// carries the standard's checklist and each handler does what the standard's code does, in
+// time linear in what it scans, charging what it scans and makes to the work limit.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <vector>
+#include <span>
+#include <string>
+#include <string_view>
 
-#include "error.hpp"
-#include "functions.hpp"
-#include "numbers.hpp"
+#include "builtins.hpp"
 #include "text.hpp"
 
 namespace ombrix::rexx {
 
 namespace {
 
-// Word functions split on the space character alone, as the standard defines a blank; a tab
-// or another control character is part of a word, so a program gets the same words from
-// every conforming interpreter.
-constexpr char blank = ' ';
+constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
 
-// The interpreter's string limit, which it checks on every result. A handler refuses a longer
-// result before allocating it, so that COPIES('x', 999999999) stops with Error 5 at once
-// instead of first asking for a gigabyte that the interpreter would then refuse.
-constexpr std::size_t longest_result = std::size_t{16} * 1024 * 1024;
-
-// Every result length below is a sum or product of string sizes and whole arguments of at
-// most nine digits; for strings under a gigabyte it cannot wrap in 64 bits.
-static_assert(std::numeric_limits<std::uint64_t>::max() / largest_whole > std::uint64_t{1} << 30);
-
-// Upper case is a to z alone, whatever the locale.
-char upper_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// Lengths of results are worked out in 64 bits held at the largest value instead of wrapping,
+// so that a result too long for any limit is refused as such whatever its arguments.
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+  return a > most - b ? most : a + b;
 }
 
-std::string quoted(std::string_view text) {
-  std::string result = "\"";
-  result += text;
-  result += '"';
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > most / b ? most : a * b;
+}
+
+// An argument the checklist took as WHOLE>=0 or WHOLE>0: at most 999999999.
+std::uint64_t count_argument(const BuiltinCall &call, std::size_t n) {
+  return static_cast<std::uint64_t>(call.whole(n));
+}
+
+std::uint64_t count_or(const BuiltinCall &call, std::size_t n, std::uint64_t absent) {
+  return call.exists(n) ? count_argument(call, n) : absent;
+}
+
+// An argument the checklist took as PAD: one character.
+char pad_or_blank(const BuiltinCall &call, std::size_t n) {
+  return call.exists(n) ? call.text(n).front() : ' ';
+}
+
+std::size_t as_size(std::uint64_t value) {
+  return static_cast<std::size_t>(value);
+}
+
+// The room for a result of length characters: Error 5.1 past the string limit, and its
+// making charged to the work limit, before any of it is made.
+std::string room_for(BuiltinCall &call, std::uint64_t length) {
+  call.check_length(length);
+  call.context.charge(length);
+  std::string result;
+  result.reserve(as_size(length));
   return result;
 }
 
-// The length of a result about to be built, refused if it is over the limit.
-std::size_t result_length(std::uint64_t length, int line) {
-  if (length > longest_result) {
-    throw RexxError(5, line,
-                    "A string of " + std::to_string(length) +
-                        " characters is longer than the limit of " +
-                        std::to_string(longest_result));
-  }
-  return static_cast<std::size_t>(length);
+std::string copy_result(BuiltinCall &call, std::string_view text) {
+  std::string result = room_for(call, text.size());
+  result.append(text);
+  return result;
 }
 
-// One call's arguments, numbered from 1 as the messages number them, with the function's
-// name for those messages.
-class Arguments {
+std::string number_result(const BuiltinCall &call, std::uint64_t value) {
+  std::string result = std::to_string(value);
+  call.check_length(result.size());
+  return result;
+}
+
+// SUBSTR's characters: length of them from position first (counted from 1), the pad where
+// text has none.
+void append_part(std::string &out, std::string_view text, std::uint64_t first, std::uint64_t length,
+                 char pad) {
+  if (first <= text.size()) {
+    const std::string_view part = text.substr(as_size(first - 1), as_size(length));
+    out.append(part);
+    length -= part.size();
+  }
+  out.append(as_size(length), pad);
+}
+
+// The words of a string (runs of characters that are not blanks), found from the left one at
+// a time, so that a function scans no further than the word it needs and keeps no list of
+// them.
+class WordCursor {
  public:
-  Arguments(std::string_view function, FunctionArguments arguments, int line)
-      : function_(function), arguments_(arguments), line_(line) {}
+  explicit WordCursor(std::string_view text) : text_(text) {}
 
-  bool given(std::size_t number) const {
-    return number <= arguments_.size() && arguments_[number - 1].has_value();
+  // Moves to the next word; false, staying on the last word found, when there is none.
+  bool next() {
+    std::size_t at = end_;
+    while (at < text_.size() && is_blank(text_[at])) ++at;
+    scanned_ = at;
+    if (at == text_.size()) return false;
+    start_ = at;
+    while (at < text_.size() && !is_blank(text_[at])) ++at;
+    end_ = scanned_ = at;
+    return true;
   }
 
-  // An argument the interpreter has checked is present.
-  const std::string &string(std::size_t number) const { return *arguments_[number - 1]; }
-
-  std::string_view string_or(std::size_t number, std::string_view absent) const {
-    return given(number) ? std::string_view(string(number)) : absent;
-  }
-
-  std::size_t positive(std::size_t number) const {
-    const long long value = whole(number);
-    if (value <= 0) fail(number, "must be positive");
-    return static_cast<std::size_t>(value);
-  }
-
-  std::size_t positive_or(std::size_t number, std::size_t absent) const {
-    return given(number) ? positive(number) : absent;
-  }
-
-  std::size_t zero_or_positive(std::size_t number) const {
-    const long long value = whole(number);
-    if (value < 0) fail(number, "must be zero or positive");
-    return static_cast<std::size_t>(value);
-  }
-
-  std::size_t zero_or_positive_or(std::size_t number, std::size_t absent) const {
-    return given(number) ? zero_or_positive(number) : absent;
-  }
-
-  char pad_or(std::size_t number, char absent) const {
-    if (!given(number)) return absent;
-    if (string(number).size() != 1) fail(number, "must be a single character");
-    return string(number).front();
-  }
-
-  // An option is its first character in either case; options lists the accepted ones in
-  // upper case.
-  char option_or(std::size_t number, std::string_view options, char absent) const {
-    if (!given(number)) return absent;
-    const std::string &text = string(number);
-    if (text.empty() || options.find(upper_case(text.front())) == std::string_view::npos) {
-      throw RexxError(40, line_,
-                      std::string(function_) + " argument " + std::to_string(number) +
-                          ", option must start with one of " + quoted(options) + "; found " +
-                          quoted(text));
+  // Moves on count words (none for 0); false when there are fewer.
+  bool skip(std::uint64_t count) {
+    for (; count > 0; --count) {
+      if (!next()) return false;
     }
-    return upper_case(text.front());
+    return true;
   }
+
+  // The word's place in the string, from 0, and the place after its last character.
+  std::size_t start() const { return start_; }
+  std::size_t end() const { return end_; }
+  std::string_view word() const { return text_.substr(start_, end_ - start_); }
+  // The characters looked at so far, for the work charged.
+  std::size_t scanned() const { return scanned_; }
 
  private:
-  long long whole(std::size_t number) const {
-    const auto value = whole_number(string(number));
-    if (!value) fail(number, "must be a whole number");
-    return *value;
-  }
-
-  [[noreturn]] void fail(std::size_t number, const char *must) const {
-    throw RexxError(40, line_,
-                    std::string(function_) + " argument " + std::to_string(number) + " " + must +
-                        "; found " + quoted(string(number)));
-  }
-
-  std::string_view function_;
-  FunctionArguments arguments_;
-  int line_;
+  std::string_view text_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  std::size_t scanned_ = 0;
 };
 
-// Characters first..first+length-1 of text (counting from 1), padded past its end.
-std::string substring(std::string_view text, std::size_t first, std::size_t length, char pad,
-                      int line) {
-  std::string result(result_length(length, line), pad);
-  if (first <= text.size()) {
-    const std::string_view part = text.substr(first - 1, length);
-    std::copy(part.begin(), part.end(), result.begin());
-  }
-  return result;
+std::string abbrev_function(BuiltinCall &call) {
+  const std::string_view subject = call.text(1);
+  const std::string_view abbreviation = call.text(2);
+  const std::uint64_t shortest = count_or(call, 3, abbreviation.size());
+  call.context.charge(abbreviation.size());
+  const bool abbreviates = subject.size() >= abbreviation.size() &&
+                           abbreviation.size() >= shortest && subject.starts_with(abbreviation);
+  return number_result(call, abbreviates ? 1 : 0);
 }
 
-struct Word {
-  std::size_t start;  // from 0
-  std::size_t length;
-};
-
-std::vector<Word> words_of(std::string_view text) {
-  std::vector<Word> words;
-  std::size_t at = text.find_first_not_of(blank);
-  while (at != std::string_view::npos) {
-    const std::size_t end = std::min(text.find(blank, at), text.size());
-    words.push_back({at, end - at});
-    at = text.find_first_not_of(blank, end);
-  }
-  return words;
-}
-
-std::string_view word_text(std::string_view text, const Word &word) {
-  return text.substr(word.start, word.length);
-}
-
-std::string substr_function(FunctionArguments arguments, int line) {
-  const Arguments a("SUBSTR", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t first = a.positive(2);
-  const std::size_t rest = first <= text.size() ? text.size() - first + 1 : 0;
-  return substring(text, first, a.zero_or_positive_or(3, rest), a.pad_or(4, blank), line);
-}
-
-std::string left_function(FunctionArguments arguments, int line) {
-  const Arguments a("LEFT", arguments, line);
-  return substring(a.string(1), 1, a.zero_or_positive(2), a.pad_or(3, blank), line);
-}
-
-std::string right_function(FunctionArguments arguments, int line) {
-  const Arguments a("RIGHT", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t length = a.zero_or_positive(2);
-  const char pad = a.pad_or(3, blank);
-  if (length <= text.size()) return text.substr(text.size() - length);
-  std::string result(result_length(length, line) - text.size(), pad);
-  return result + text;
-}
-
-// Cut or padded at both ends; when the difference is odd, the right end gets the extra one.
-std::string centered(std::string_view function, FunctionArguments arguments, int line) {
-  const Arguments a(function, arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t length = a.zero_or_positive(2);
-  const char pad = a.pad_or(3, blank);
-  if (length <= text.size()) return text.substr((text.size() - length) / 2, length);
-  const std::size_t added = result_length(length, line) - text.size();
-  std::string result(added / 2, pad);
-  result += text;
-  result.append(added - added / 2, pad);
-  return result;
-}
-
-std::string center_function(FunctionArguments arguments, int line) {
-  return centered("CENTER", arguments, line);
-}
-
-std::string centre_function(FunctionArguments arguments, int line) {
-  return centered("CENTRE", arguments, line);
-}
-
-std::string pos_function(FunctionArguments arguments, int line) {
-  const Arguments a("POS", arguments, line);
-  const std::string &needle = a.string(1);
-  const std::string &haystack = a.string(2);
-  const std::size_t start = a.positive_or(3, 1);
-  if (needle.empty() || start > haystack.size()) return "0";
-  const std::size_t at = find_text(haystack, needle, start - 1);
-  return at == std::string::npos ? "0" : std::to_string(at + 1);
-}
-
-// The scan runs backwards from start: a match must lie wholly within the first start
-// characters. A start past the end is the end.
-std::string lastpos_function(FunctionArguments arguments, int line) {
-  const Arguments a("LASTPOS", arguments, line);
-  const std::string &needle = a.string(1);
-  const std::string &haystack = a.string(2);
-  const std::size_t start = std::min(a.positive_or(3, haystack.size()), haystack.size());
-  if (needle.empty() || needle.size() > start) return "0";
-  const std::size_t at = rfind_text(std::string_view(haystack).substr(0, start), needle);
-  return at == std::string::npos ? "0" : std::to_string(at + 1);
-}
-
-std::string strip_function(FunctionArguments arguments, int line) {
-  const Arguments a("STRIP", arguments, line);
-  std::string_view text = a.string(1);
-  const char option = a.option_or(2, "BLT", 'B');
-  const char stripped = a.pad_or(3, blank);
-  if (option != 'T') {
-    while (!text.empty() && text.front() == stripped) text.remove_prefix(1);
-  }
-  if (option != 'L') {
-    while (!text.empty() && text.back() == stripped) text.remove_suffix(1);
-  }
-  return std::string(text);
-}
-
-std::string space_function(FunctionArguments arguments, int line) {
-  const Arguments a("SPACE", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t between = a.zero_or_positive_or(2, 1);
-  const char pad = a.pad_or(3, blank);
-  const std::vector<Word> words = words_of(text);
-  if (words.empty()) return "";
-  std::uint64_t length = std::uint64_t{between} * (words.size() - 1);
-  for (const Word &word : words) length += word.length;
-  std::string result;
-  result.reserve(result_length(length, line));
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    if (w > 0) result.append(between, pad);
-    result += word_text(text, words[w]);
-  }
-  return result;
-}
-
-std::string word_function(FunctionArguments arguments, int line) {
-  const Arguments a("WORD", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t n = a.positive(2);
-  const std::vector<Word> words = words_of(text);
-  return n <= words.size() ? std::string(word_text(text, words[n - 1])) : "";
-}
-
-std::string words_function(FunctionArguments arguments, int line) {
-  const Arguments a("WORDS", arguments, line);
-  return std::to_string(words_of(a.string(1)).size());
-}
-
-// The words keep the blanks between them; none before the first or after the last.
-std::string subword_function(FunctionArguments arguments, int line) {
-  const Arguments a("SUBWORD", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t n = a.positive(2);
-  const std::vector<Word> words = words_of(text);
-  const std::size_t available = n <= words.size() ? words.size() - n + 1 : 0;
-  const std::size_t count = std::min(a.zero_or_positive_or(3, available), available);
-  if (count == 0) return "";
-  const Word &first = words[n - 1];
-  const Word &last = words[n - 1 + count - 1];
-  return text.substr(first.start, last.start + last.length - first.start);
-}
-
-// The phrase's words must match consecutive words of the string; the blanks between them do
-// not matter.
-std::string wordpos_function(FunctionArguments arguments, int line) {
-  const Arguments a("WORDPOS", arguments, line);
-  const std::string &phrase = a.string(1);
-  const std::string &text = a.string(2);
-  const std::size_t start = a.positive_or(3, 1);
-  const auto texts = [](const std::string &of) {
-    std::vector<std::string_view> made;
-    for (const Word &word : words_of(of)) made.push_back(word_text(of, word));
-    return made;
-  };
-  const std::vector<std::string_view> wanted = texts(phrase);
-  const std::vector<std::string_view> words = texts(text);
-  if (wanted.empty() || start - 1 >= words.size()) return "0";
-  // Searched as POS searches characters, so that a long phrase costs linear time.
-  const std::size_t found = find_sequence(std::span<const std::string_view>(words),
-                                          std::span<const std::string_view>(wanted), start - 1);
-  return found == static_cast<std::size_t>(-1) ? "0" : std::to_string(found + 1);
-}
-
-std::string wordindex_function(FunctionArguments arguments, int line) {
-  const Arguments a("WORDINDEX", arguments, line);
-  const std::size_t n = a.positive(2);
-  const std::vector<Word> words = words_of(a.string(1));
-  return n <= words.size() ? std::to_string(words[n - 1].start + 1) : "0";
-}
-
-std::string wordlength_function(FunctionArguments arguments, int line) {
-  const Arguments a("WORDLENGTH", arguments, line);
-  const std::size_t n = a.positive(2);
-  const std::vector<Word> words = words_of(a.string(1));
-  return n <= words.size() ? std::to_string(words[n - 1].length) : "0";
-}
-
-std::string copies_function(FunctionArguments arguments, int line) {
-  const Arguments a("COPIES", arguments, line);
-  const std::string &text = a.string(1);
-  const std::size_t count = a.zero_or_positive(2);
-  std::string result;
-  result.reserve(result_length(std::uint64_t{text.size()} * count, line));
-  for (std::size_t i = 0; i < count; ++i) result += text;
-  return result;
-}
-
-std::string reverse_function(FunctionArguments arguments, int line) {
-  const Arguments a("REVERSE", arguments, line);
-  return {a.string(1).rbegin(), a.string(1).rend()};
-}
-
-// With no tables and no pad the string is upper-cased (a-z only, as the standard's upper
-// case is). Otherwise each character found in the input table becomes the character at the
-// same place in the output table, or the pad where the output table is shorter; the input
-// table defaults to every character '00'x to 'FF'x and the output table to the empty string.
-std::string translate_function(FunctionArguments arguments, int line) {
-  const Arguments a("TRANSLATE", arguments, line);
-  std::string result = a.string(1);
-  if (!a.given(2) && !a.given(3) && !a.given(4)) {
-    for (char &c : result) c = upper_case(c);
-    return result;
-  }
-  const std::string_view output = a.string_or(2, "");
-  const char pad = a.pad_or(4, blank);
-  std::array<char, 256> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i);
-  if (a.given(3)) {
-    // Backwards, so that the first of a repeated input character wins.
-    const std::string &input = a.string(3);
-    for (std::size_t i = input.size(); i-- > 0;) {
-      table[static_cast<unsigned char>(input[i])] = i < output.size() ? output[i] : pad;
-    }
+// CENTER and CENTRE: where an odd number of characters is cut, or of pads added, the odd one
+// is cut from the right end, or added there.
+std::string center_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t length = count_argument(call, 2);
+  const char pad = pad_or_blank(call, 3);
+  std::string result = room_for(call, length);
+  if (text.size() > length) {
+    result.append(text.substr((text.size() - as_size(length)) / 2, as_size(length)));
   } else {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      table[i] = i < output.size() ? output[i] : pad;
-    }
+    const std::size_t added = as_size(length) - text.size();
+    result.append(added / 2, pad);
+    result.append(text);
+    result.append(added - added / 2, pad);
   }
-  for (char &c : result) c = table[static_cast<unsigned char>(c)];
   return result;
 }
 
-std::string verify_function(FunctionArguments arguments, int line) {
-  const Arguments a("VERIFY", arguments, line);
-  const std::string &text = a.string(1);
-  const std::string &reference = a.string(2);
-  const bool match = a.option_or(3, "MN", 'N') == 'M';
-  const std::size_t start = a.positive_or(4, 1);
-  // A table of the reference's characters, so that a long reference costs once.
-  bool in_reference[256] = {};
-  for (char c : reference) in_reference[static_cast<unsigned char>(c)] = true;
-  for (std::size_t i = start - 1; i < text.size(); ++i) {
-    if (in_reference[static_cast<unsigned char>(text[i])] == match) return std::to_string(i + 1);
+// How many times needle stands in haystack, the matches not overlapping; none for an empty
+// needle, which POS never finds.
+std::uint64_t count_matches(BuiltinCall &call, std::string_view needle, std::string_view haystack) {
+  if (needle.empty()) return 0;
+  call.context.charge(plus(haystack.size(), needle.size()));
+  TextSearch search(needle);
+  std::uint64_t found = 0;
+  for (std::size_t at = search.find(haystack, 0); at != std::string_view::npos;
+       at = search.find(haystack, at + needle.size())) {
+    ++found;
   }
-  return "0";
+  return found;
 }
 
-// target's first n-1 characters (padded), then new in length characters (padded or cut),
-// then whatever of target lies beyond.
-std::string overlay_function(FunctionArguments arguments, int line) {
-  const Arguments a("OVERLAY", arguments, line);
-  const std::string &replacement = a.string(1);
-  const std::string &target = a.string(2);
-  const std::size_t n = a.positive_or(3, 1);
-  const std::size_t length = a.zero_or_positive_or(4, replacement.size());
-  const char pad = a.pad_or(5, blank);
-  const std::uint64_t covered = std::uint64_t{n} - 1 + length;
-  std::string result;
-  result.reserve(result_length(std::max<std::uint64_t>(covered, target.size()), line));
-  result += substring(target, 1, n - 1, pad, line);
-  result += substring(replacement, 1, length, pad, line);
-  if (covered < target.size()) result.append(target, static_cast<std::size_t>(covered));
+std::string changestr_function(BuiltinCall &call) {
+  const std::string_view needle = call.text(1);
+  const std::string_view haystack = call.text(2);
+  const std::string_view replacement = call.text(3);
+  const std::uint64_t found = count_matches(call, needle, haystack);
+  if (found == 0) return copy_result(call, haystack);
+  // The first pass counted, so that the result's length is known before it is made.
+  const std::uint64_t kept = haystack.size() - found * needle.size();
+  // Making it, charged as the result's length, scans the haystack once more.
+  std::string result = room_for(call, plus(kept, times(found, replacement.size())));
+  TextSearch search(needle);
+  std::size_t position = 0;
+  for (std::size_t at = search.find(haystack, 0); at != std::string_view::npos;
+       at = search.find(haystack, position)) {
+    result.append(haystack.substr(position, at - position));
+    result.append(replacement);
+    position = at + needle.size();
+  }
+  result.append(haystack.substr(position));
   return result;
 }
 
-// new goes after target's nth character (target padded to n), padded or cut to length.
-std::string insert_function(FunctionArguments arguments, int line) {
-  const Arguments a("INSERT", arguments, line);
-  const std::string &inserted = a.string(1);
-  const std::string &target = a.string(2);
-  const std::size_t n = a.zero_or_positive_or(3, 0);
-  const std::size_t length = a.zero_or_positive_or(4, inserted.size());
-  const char pad = a.pad_or(5, blank);
-  std::string result;
-  result.reserve(result_length(std::uint64_t{std::max(n, target.size())} + length, line));
-  result += substring(target, 1, n, pad, line);
-  result += substring(inserted, 1, length, pad, line);
-  if (n < target.size()) result.append(target, n);
-  return result;
-}
-
-std::string delstr_function(FunctionArguments arguments, int line) {
-  const Arguments a("DELSTR", arguments, line);
-  std::string result = a.string(1);
-  const std::size_t n = a.positive(2);
-  const std::size_t length = a.zero_or_positive_or(3, std::string::npos);
-  if (n <= result.size()) result.erase(n - 1, length);
-  return result;
-}
-
-// Deletes from the nth word up to the next word after the deleted ones, so the blanks after
-// the last deleted word go and those before the first stay.
-std::string delword_function(FunctionArguments arguments, int line) {
-  const Arguments a("DELWORD", arguments, line);
-  std::string result = a.string(1);
-  const std::size_t n = a.positive(2);
-  const std::vector<Word> words = words_of(result);
-  const std::size_t available = n <= words.size() ? words.size() - n + 1 : 0;
-  const std::size_t count = std::min(a.zero_or_positive_or(3, available), available);
-  if (count == 0) return result;
-  const std::size_t from = words[n - 1].start;
-  const std::size_t to = count == available ? result.size() : words[n - 1 + count].start;
-  result.erase(from, to - from);
-  return result;
-}
-
-std::string compare_function(FunctionArguments arguments, int line) {
-  const Arguments a("COMPARE", arguments, line);
-  const std::string &first = a.string(1);
-  const std::string &second = a.string(2);
-  const char pad = a.pad_or(3, blank);
+std::string compare_function(BuiltinCall &call) {
+  const std::string_view first = call.text(1);
+  const std::string_view second = call.text(2);
+  const char pad = pad_or_blank(call, 3);
   const std::size_t length = std::max(first.size(), second.size());
   for (std::size_t i = 0; i < length; ++i) {
     const char x = i < first.size() ? first[i] : pad;
     const char y = i < second.size() ? second[i] : pad;
-    if (x != y) return std::to_string(i + 1);
+    if (x != y) {
+      call.context.charge(i + 1);
+      return number_result(call, i + 1);
+    }
   }
-  return "0";
+  call.context.charge(length);
+  return number_result(call, 0);
 }
 
-std::string abbrev_function(FunctionArguments arguments, int line) {
-  const Arguments a("ABBREV", arguments, line);
-  const std::string &information = a.string(1);
-  const std::string &info = a.string(2);
-  const std::size_t shortest = a.zero_or_positive_or(3, info.size());
-  const bool abbreviates = info.size() >= shortest && information.starts_with(info);
-  return abbreviates ? "1" : "0";
+// Made by doubling what is made so far, so that many copies of a short string cost a few
+// block copies; copies of the empty string cost nothing however many they are.
+std::string copies_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t length = times(text.size(), count_argument(call, 2));
+  std::string result = room_for(call, length);
+  if (length == 0) return result;
+  result.append(text);
+  while (result.size() < length) {
+    // Within the room reserved, so the copy's source stays where it is.
+    result.append(result, 0, std::min(result.size(), as_size(length) - result.size()));
+  }
+  return result;
 }
 
-constexpr FunctionRow string_function_table[] = {
-    {"SUBSTR", 2, 4, substr_function},
-    {"LEFT", 2, 3, left_function},
-    {"RIGHT", 2, 3, right_function},
-    {"CENTER", 2, 3, center_function},
-    {"CENTRE", 2, 3, centre_function},  // the same function, spelt the other way
-    {"POS", 2, 3, pos_function},
-    {"LASTPOS", 2, 3, lastpos_function},
-    {"STRIP", 1, 3, strip_function},
-    {"SPACE", 1, 3, space_function},
-    {"WORD", 2, 2, word_function},
-    {"WORDS", 1, 1, words_function},
-    {"SUBWORD", 2, 3, subword_function},
-    {"WORDPOS", 2, 3, wordpos_function},
-    {"WORDINDEX", 2, 2, wordindex_function},
-    {"WORDLENGTH", 2, 2, wordlength_function},
-    {"COPIES", 2, 2, copies_function},
-    {"REVERSE", 1, 1, reverse_function},
-    {"TRANSLATE", 1, 4, translate_function},
-    {"VERIFY", 2, 4, verify_function},
-    {"OVERLAY", 2, 5, overlay_function},
-    {"INSERT", 2, 5, insert_function},
-    {"DELSTR", 2, 3, delstr_function},
-    {"DELWORD", 2, 3, delword_function},
-    {"COMPARE", 2, 3, compare_function},
-    {"ABBREV", 2, 3, abbrev_function},
+std::string countstr_function(BuiltinCall &call) {
+  return number_result(call, count_matches(call, call.text(1), call.text(2)));
+}
+
+std::string delstr_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t first = count_argument(call, 2);
+  if (first > text.size()) return copy_result(call, text);
+  const std::string_view before = text.substr(0, as_size(first - 1));
+  std::string_view after;
+  if (call.exists(3)) {
+    const std::uint64_t beyond = first + count_argument(call, 3);
+    if (beyond <= text.size()) after = text.substr(as_size(beyond - 1));
+  }
+  std::string result = room_for(call, before.size() + after.size());
+  result.append(before);
+  result.append(after);
+  return result;
+}
+
+// From the first word deleted up to the first word kept after it: the blanks before the first
+// go, those after the last stay.
+std::string delword_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  WordCursor words(text);
+  if (!words.skip(count_argument(call, 2))) {
+    call.context.charge(words.scanned());
+    return copy_result(call, text);
+  }
+  const std::string_view before = text.substr(0, words.start());
+  std::string_view after;
+  if (call.exists(3) && words.skip(count_argument(call, 3))) after = text.substr(words.start());
+  call.context.charge(words.scanned());
+  std::string result = room_for(call, before.size() + after.size());
+  result.append(before);
+  result.append(after);
+  return result;
+}
+
+std::string insert_function(BuiltinCall &call) {
+  const std::string_view inserted = call.text(1);
+  const std::string_view target = call.text(2);
+  const std::uint64_t after = count_or(call, 3, 0);
+  const std::uint64_t length = count_or(call, 4, inserted.size());
+  const char pad = pad_or_blank(call, 5);
+  const std::uint64_t rest = target.size() > after ? target.size() - after : 0;
+  std::string result = room_for(call, plus(plus(after, length), rest));
+  append_part(result, target, 1, after, pad);
+  append_part(result, inserted, 1, length, pad);
+  if (rest > 0) result.append(target.substr(as_size(after)));
+  return result;
+}
+
+// The match must lie wholly within the first start characters. Taken to the letter, the
+// standard's code would compare the needle with SUBSTR's blank padding when start is past the
+// haystack's end (LASTPOS(' ', 'abc', 10) would be 10), which its own description, an
+// occurrence within the haystack, rules out: a start past the end is taken as the end, as
+// interpreters do.
+std::string lastpos_function(BuiltinCall &call) {
+  const std::string_view needle = call.text(1);
+  const std::string_view haystack = call.text(2);
+  const std::size_t end =
+      as_size(std::min<std::uint64_t>(count_or(call, 3, haystack.size()), haystack.size()));
+  if (needle.empty()) return number_result(call, 0);
+  const std::size_t at = rfind_text(haystack.substr(0, end), needle);
+  call.context.charge(plus(needle.size(), at == std::string_view::npos ? end : end - at));
+  return number_result(call, at == std::string_view::npos ? 0 : at + 1);
+}
+
+std::string left_function(BuiltinCall &call) {
+  const std::uint64_t length = count_argument(call, 2);
+  std::string result = room_for(call, length);
+  append_part(result, call.text(1), 1, length, pad_or_blank(call, 3));
+  return result;
+}
+
+std::string length_function(BuiltinCall &call) {
+  return number_result(call, call.text(1).size());
+}
+
+std::string overlay_function(BuiltinCall &call) {
+  const std::string_view overlaid = call.text(1);
+  const std::string_view target = call.text(2);
+  const std::uint64_t first = count_or(call, 3, 1);
+  const std::uint64_t length = count_or(call, 4, overlaid.size());
+  const char pad = pad_or_blank(call, 5);
+  const std::uint64_t covered = first - 1 + length;
+  const std::uint64_t rest = target.size() > covered ? target.size() - covered : 0;
+  std::string result = room_for(call, plus(covered, rest));
+  append_part(result, target, 1, first - 1, pad);
+  append_part(result, overlaid, 1, length, pad);
+  if (rest > 0) result.append(target.substr(as_size(covered)));
+  return result;
+}
+
+std::string pos_function(BuiltinCall &call) {
+  const std::string_view needle = call.text(1);
+  const std::string_view haystack = call.text(2);
+  const std::uint64_t start = count_or(call, 3, 1);
+  if (needle.empty() || start > haystack.size()) return number_result(call, 0);
+  const std::size_t from = as_size(start - 1);
+  const std::size_t at = find_text(haystack, needle, from);
+  const std::size_t scanned = at == std::string_view::npos ? haystack.size() : at + needle.size();
+  call.context.charge(plus(needle.size(), scanned - from));
+  return number_result(call, at == std::string_view::npos ? 0 : at + 1);
+}
+
+std::string reverse_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  std::string result = room_for(call, text.size());
+  result.append(text.rbegin(), text.rend());
+  return result;
+}
+
+std::string right_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t length = count_argument(call, 2);
+  std::string result = room_for(call, length);
+  if (text.size() >= length) {
+    result.append(text.substr(text.size() - as_size(length)));
+  } else {
+    result.append(as_size(length) - text.size(), pad_or_blank(call, 3));
+    result.append(text);
+  }
+  return result;
+}
+
+// Two passes over the words, one to count what the result takes and one to make it, so that
+// no list of them is kept.
+std::string space_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t between = count_or(call, 2, 1);
+  const char pad = pad_or_blank(call, 3);
+  WordCursor counting(text);
+  std::uint64_t words = 0;
+  std::uint64_t characters = 0;
+  while (counting.next()) {
+    ++words;
+    characters += counting.word().size();
+  }
+  call.context.charge(counting.scanned());
+  const std::uint64_t length = words == 0 ? 0 : plus(characters, times(words - 1, between));
+  std::string result = room_for(call, length);
+  WordCursor making(text);
+  for (bool first = true; making.next(); first = false) {
+    if (!first) result.append(as_size(between), pad);
+    result.append(making.word());
+  }
+  return result;
+}
+
+// Without a third argument every blank is stripped, the space and the characters taken as
+// one alike.
+std::string strip_function(BuiltinCall &call) {
+  std::string_view text = call.text(1);
+  const char option = call.option(2, 'B');
+  const bool one_character = call.exists(3);
+  const char unwanted = pad_or_blank(call, 3);
+  const auto stripped = [&](char c) { return one_character ? c == unwanted : is_blank(c); };
+  const std::size_t length = text.size();
+  if (option == 'L' || option == 'B') {
+    while (!text.empty() && stripped(text.front())) text.remove_prefix(1);
+  }
+  if (option == 'T' || option == 'B') {
+    while (!text.empty() && stripped(text.back())) text.remove_suffix(1);
+  }
+  call.context.charge(length - text.size());
+  return copy_result(call, text);
+}
+
+std::string substr_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t first = count_argument(call, 2);
+  // The standard's default, length(String)+1-Num, as a count of none when Num is further
+  // past the end.
+  const std::uint64_t rest = first <= text.size() ? text.size() + 1 - first : 0;
+  const std::uint64_t length = count_or(call, 3, rest);
+  std::string result = room_for(call, length);
+  append_part(result, text, first, length, pad_or_blank(call, 4));
+  return result;
+}
+
+// The words keep the blanks between them, none after the last. Without a count, the last
+// is the string's last: found from the end, over its trailing blanks alone.
+std::string subword_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::uint64_t count = count_or(call, 3, text.size());
+  if (count == 0) return copy_result(call, "");
+  WordCursor words(text);
+  if (!words.skip(count_argument(call, 2))) {
+    call.context.charge(words.scanned());
+    return copy_result(call, "");
+  }
+  const std::size_t start = words.start();
+  std::size_t end = text.size();
+  if (call.exists(3)) {
+    words.skip(count - 1);
+    end = words.end();
+    call.context.charge(words.scanned());
+  } else {
+    while (is_blank(text[end - 1])) --end;
+    call.context.charge(words.scanned() + (text.size() - end));
+  }
+  return copy_result(call, text.substr(start, end - start));
+}
+
+// With neither table the string is put in upper case, whether or not a pad is given. A
+// character's translation is found in a table of all 256, made once from the tables: the
+// first place of a character in the input table decides it.
+std::string translate_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  if (!call.exists(2) && !call.exists(3)) {
+    std::string result = room_for(call, text.size());
+    for (char c : text) result += upper_case(c);
+    return result;
+  }
+  const std::string_view output = call.text(2);
+  const char pad = pad_or_blank(call, 4);
+  std::array<char, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i);
+  const auto output_at = [&](std::size_t i) { return i < output.size() ? output[i] : pad; };
+  if (call.exists(3)) {
+    const std::string_view input = call.text(3);
+    call.context.charge(input.size());
+    std::array<bool, 256> seen{};
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const auto c = static_cast<unsigned char>(input[i]);
+      if (seen[c]) continue;
+      seen[c] = true;
+      table[c] = output_at(i);
+    }
+  } else {
+    // The input table is every character in order.
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = output_at(i);
+  }
+  std::string result = room_for(call, text.size());
+  for (char c : text) result += table[static_cast<unsigned char>(c)];
+  return result;
+}
+
+std::string verify_function(BuiltinCall &call) {
+  const std::string_view text = call.text(1);
+  const std::string_view reference = call.text(2);
+  const char option = call.option(3, 'N');
+  const std::uint64_t start = count_or(call, 4, 1);
+  if (start > text.size()) return number_result(call, 0);
+  if (reference.empty()) return number_result(call, option == 'N' ? start : 0);
+  std::array<bool, 256> in_reference{};
+  for (char c : reference) in_reference[static_cast<unsigned char>(c)] = true;
+  // Nomatch stops at a character not in the reference, Match at one in it.
+  const bool stops = option == 'M';
+  const std::size_t from = as_size(start - 1);
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (in_reference[static_cast<unsigned char>(text[i])] == stops) {
+      call.context.charge(reference.size() + (i + 1 - from));
+      return number_result(call, i + 1);
+    }
+  }
+  call.context.charge(reference.size() + (text.size() - from));
+  return number_result(call, 0);
+}
+
+std::string word_function(BuiltinCall &call) {
+  WordCursor words(call.text(1));
+  const bool found = words.skip(count_argument(call, 2));
+  call.context.charge(words.scanned());
+  return copy_result(call, found ? words.word() : "");
+}
+
+std::string wordindex_function(BuiltinCall &call) {
+  WordCursor words(call.text(1));
+  const bool found = words.skip(count_argument(call, 2));
+  call.context.charge(words.scanned());
+  return number_result(call, found ? words.start() + 1 : 0);
+}
+
+std::string wordlength_function(BuiltinCall &call) {
+  WordCursor words(call.text(1));
+  const bool found = words.skip(count_argument(call, 2));
+  call.context.charge(words.scanned());
+  return number_result(call, found ? words.word().size() : 0);
+}
+
+// The phrase's words must be the string's words at consecutive places; the blanks between
+// them do not matter. A phrase of one word is compared with each word in turn. A longer one
+// is searched for, as " " || SPACE(phrase) || " ", in the string's words fed one blank before
+// each and one after the last, without that form of the string being made: linear in both
+// lengths, holding only the phrase's form.
+std::string wordpos_function(BuiltinCall &call) {
+  const std::string_view phrase = call.text(1);
+  const std::string_view text = call.text(2);
+  WordCursor phrase_words(phrase);
+  std::uint64_t wanted = 0;
+  std::string_view first_word;
+  while (phrase_words.next()) {
+    if (wanted++ == 0) first_word = phrase_words.word();
+  }
+  call.context.charge(phrase_words.scanned());
+  if (wanted == 0) return number_result(call, 0);
+
+  WordCursor words(text);
+  std::uint64_t number = count_or(call, 3, 1) - 1;  // words passed
+  std::uint64_t found = 0;
+  if (!words.skip(number)) {
+    // Fewer words than the start.
+  } else if (wanted == 1) {
+    while (found == 0 && words.next()) {
+      ++number;
+      if (words.word() == first_word) found = number;
+    }
+  } else {
+    std::string pattern(" ");
+    WordCursor again(phrase);
+    while (again.next()) {
+      pattern.append(again.word());
+      pattern += ' ';
+    }
+    call.context.charge(pattern.size());
+    SequenceMatcher<char> matcher{std::span<const char>(pattern)};
+    // The blank before a word ends a match whose last word is the one before it; a word's
+    // own characters never end one, as the pattern ends with a blank.
+    while (found == 0 && words.next()) {
+      if (matcher.feed(' ')) {
+        found = number + 1 - wanted;
+      } else {
+        ++number;
+        for (char c : words.word()) matcher.feed(c);
+      }
+    }
+    if (found == 0 && matcher.feed(' ')) found = number + 1 - wanted;
+  }
+  call.context.charge(words.scanned());
+  return number_result(call, found);
+}
+
+std::string words_function(BuiltinCall &call) {
+  WordCursor words(call.text(1));
+  std::uint64_t count = 0;
+  while (words.next()) ++count;
+  call.context.charge(words.scanned());
+  return number_result(call, count);
+}
+
+// The characters from the first to the last in the order of their codes, going on from 'FF'x
+// to '00'x when the last is below the first. (Config_Xrange's text names the two bounds the
+// other way round for that case, which would give most characters twice; the wrap from the
+// first bound up and round to the last is what it means.)
+std::string xrange_function(BuiltinCall &call) {
+  const unsigned first = call.exists(1) ? static_cast<unsigned char>(call.text(1).front()) : 0;
+  const unsigned last = call.exists(2) ? static_cast<unsigned char>(call.text(2).front()) : 255;
+  const unsigned length = first <= last ? last - first + 1 : 256 - first + last + 1;
+  std::string result = room_for(call, length);
+  for (unsigned c = first; result.size() < length; c = (c + 1) % 256) {
+    result += static_cast<char>(c);
+  }
+  return result;
+}
+
+// The checklists are the standard's, letter for letter.
+constexpr BuiltinRow string_rows[] = {
+    {"ABBREV", "rANY rANY oWHOLE>=0", abbrev_function},
+    {"CENTER", "rANY rWHOLE>=0 oPAD", center_function},
+    {"CENTRE", "rANY rWHOLE>=0 oPAD", center_function},
+    {"CHANGESTR", "rANY rANY rANY", changestr_function},
+    {"COMPARE", "rANY rANY oPAD", compare_function},
+    {"COPIES", "rANY rWHOLE>=0", copies_function},
+    {"COUNTSTR", "rANY rANY", countstr_function},
+    {"DELSTR", "rANY rWHOLE>0 oWHOLE>=0", delstr_function},
+    {"DELWORD", "rANY rWHOLE>0 oWHOLE>=0", delword_function},
+    {"INSERT", "rANY rANY oWHOLE>=0 oWHOLE>=0 oPAD", insert_function},
+    {"LASTPOS", "rANY rANY oWHOLE>0", lastpos_function},
+    {"LEFT", "rANY rWHOLE>=0 oPAD", left_function},
+    {"LENGTH", "rANY", length_function},
+    {"OVERLAY", "rANY rANY oWHOLE>0 oWHOLE>=0 oPAD", overlay_function},
+    {"POS", "rANY rANY oWHOLE>0", pos_function},
+    {"REVERSE", "rANY", reverse_function},
+    {"RIGHT", "rANY rWHOLE>=0 oPAD", right_function},
+    {"SPACE", "rANY oWHOLE>=0 oPAD", space_function},
+    {"STRIP", "rANY oLTB oPAD", strip_function},
+    {"SUBSTR", "rANY rWHOLE>0 oWHOLE>=0 oPAD", substr_function},
+    {"SUBWORD", "rANY rWHOLE>0 oWHOLE>=0", subword_function},
+    {"TRANSLATE", "rANY oANY oANY oPAD", translate_function},
+    {"VERIFY", "rANY rANY oMN oWHOLE>0", verify_function},
+    {"WORD", "rANY rWHOLE>0", word_function},
+    {"WORDINDEX", "rANY rWHOLE>0", wordindex_function},
+    {"WORDLENGTH", "rANY rWHOLE>0", wordlength_function},
+    {"WORDPOS", "rANY rANY oWHOLE>0", wordpos_function},
+    {"WORDS", "rANY", words_function},
+    {"XRANGE", "oPAD oPAD", xrange_function},
 };
 
 }  // namespace
 
-std::span<const FunctionRow> string_functions() {
-  return string_function_table;
+std::span<const BuiltinRow> string_builtins() {
+  return string_rows;
 }
 
 }  // namespace ombrix::rexx
