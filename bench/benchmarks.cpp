@@ -80,9 +80,20 @@ void ombrix_run(benchmark::State &state, const std::string &command, const std::
   posix_spawn_file_actions_destroy(&actions);
 }
 
-void rexx_arithmetic(benchmark::State &state, ombrix::rexx::Arithmetic op, const char *left,
+// One operation as the interpreter does it: both operands parsed, the result formatted.
+void rexx_arithmetic(benchmark::State &state, ombrix::rexx::Operation op, const char *left,
                      const char *right) {
-  for (auto _ : state) benchmark::DoNotOptimize(ombrix::rexx::arithmetic(op, left, right, 1));
+  const ombrix::rexx::ArithmeticContext context;
+  std::string result;
+  for (auto _ : state) {
+    ombrix::rexx::Number a;
+    ombrix::rexx::Number b;
+    ombrix::rexx::parse_number(left, a);
+    ombrix::rexx::parse_number(right, b);
+    result.clear();
+    ombrix::rexx::format_to(result, ombrix::rexx::compute(op, a, b, context), context.settings);
+    benchmark::DoNotOptimize(result);
+  }
 }
 
 // Prints as the console reporter does, and keeps each run's time for the summary tables.
@@ -179,13 +190,13 @@ void register_benchmarks() {
                                  ombrix_run, std::string(baseline), path)
         ->Unit(benchmark::kMillisecond);
   }
-  using ombrix::rexx::Arithmetic;
-  benchmark::RegisterBenchmark("arithmetic/whole_add", rexx_arithmetic, Arithmetic::add, "123456",
+  using ombrix::rexx::Operation;
+  benchmark::RegisterBenchmark("arithmetic/whole_add", rexx_arithmetic, Operation::add, "123456",
                                "654321");
-  benchmark::RegisterBenchmark("arithmetic/decimal_add", rexx_arithmetic, Arithmetic::add, "1.5",
+  benchmark::RegisterBenchmark("arithmetic/decimal_add", rexx_arithmetic, Operation::add, "1.5",
                                "2.25");
-  benchmark::RegisterBenchmark("arithmetic/divide", rexx_arithmetic, Arithmetic::divide, "1", "3");
-  benchmark::RegisterBenchmark("arithmetic/power", rexx_arithmetic, Arithmetic::power, "1.7", "8");
+  benchmark::RegisterBenchmark("arithmetic/divide", rexx_arithmetic, Operation::divide, "1", "3");
+  benchmark::RegisterBenchmark("arithmetic/power", rexx_arithmetic, Operation::power, "1.7", "8");
 }
 
 }  // namespace

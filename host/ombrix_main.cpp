@@ -267,6 +267,7 @@ int main(int argc, char **argv) {
   const std::optional<std::string> source = read_program(run.program_name, run.limits.program_bytes);
   if (!source) {
     ombrix::rexx::RexxError error(3, 1, {"program \"" + run.program_name + "\" cannot be read"});
+    output_written();
     ombrix::rexx::write_error_message(error, run.program_name);
     return 3;
   }
@@ -277,7 +278,8 @@ int main(int argc, char **argv) {
   try {
     ombrix::rexx::Interpreter interpreter(host, run);
     const ombrix::rexx::RunResult result = interpreter.run(*source);
-    const bool written = output_written();
+    // Output lost is said once: by the interpreter while it ran, or here at its end.
+    const bool written = !result.output_lost && output_written();
     if (result.error != 0) return result.error;
     const int status = exit_status(result.value);
     return written ? status : output_failure;

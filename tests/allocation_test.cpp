@@ -101,23 +101,31 @@ TEST(Allocations, NoneInAnyExportedFunction) {
   host.reset();
 }
 
-TEST(Allocations, NoneInWholeNumberArithmetic) {
-  using ombrix::rexx::Arithmetic;
+// Numbers of up to 38 digits are kept without heap memory: parsing, every operator, the
+// comparison and the formatting of a result into a string with room for it.
+TEST(Allocations, NoneInArithmeticOnShortNumbers) {
+  using ombrix::rexx::Operation;
+  ombrix::rexx::ArithmeticContext context;
   std::string result;
-  bool facts = true;
+  result.reserve(64);
+  int order = 0;
   const auto work = [&] {
-    for (const Arithmetic op :
-         {Arithmetic::add, Arithmetic::subtract, Arithmetic::multiply, Arithmetic::divide,
-          Arithmetic::integer_divide, Arithmetic::remainder, Arithmetic::power}) {
-      result = ombrix::rexx::arithmetic(op, " -12 ", "3", 1);
+    ombrix::rexx::Number left;
+    ombrix::rexx::Number right;
+    ombrix::rexx::parse_number(" -12.5 ", left);
+    ombrix::rexx::parse_number("3", right);
+    for (const Operation op : {Operation::add, Operation::subtract, Operation::multiply,
+                               Operation::divide, Operation::integer_divide, Operation::remainder,
+                               Operation::power}) {
+      result.clear();
+      ombrix::rexx::format_to(result, ombrix::rexx::compute(op, left, right, context),
+                              context.settings);
     }
-    result = ombrix::rexx::prefix_arithmetic(true, "999999999", 1);
-    facts = ombrix::rexx::whole_number(" 7 ") == 7 &&
-            ombrix::rexx::compare_numbers("10", "9") > 0 && ombrix::rexx::is_number(" -12.5E+3 ");
+    order = ombrix::rexx::compare(left, right, context);
   };
   EXPECT_EQ(allocations_during(work), 0);
-  EXPECT_EQ(result, "-999999999");
-  EXPECT_TRUE(facts);
+  EXPECT_EQ(result, "-1953.125");
+  EXPECT_EQ(order, -1);
 }
 
 }  // namespace

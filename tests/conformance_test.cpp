@@ -132,9 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 3: expected \"PASS rxfuncadd-qalpik2\"\n"
                  "         the output ended early: the interpreter stopped before it\n"
                  "the interpreter wrote to standard error:\n"
+                 "   12 *-* call check 'rxfuncadd-qalpik2', r == 0, 'RXFUNCADD gave \"'r'\"'\n"
                  "  Error 5 running \"" QALPIK_SOURCE_DIR
-                 "/conformance/host-check.rexx\", line 114: System resources exhausted\n"
-                 "  Error 5: More than 16 clauses executed; a loop that never ends?\n" +
+                 "/conformance/host-check.rexx\", line 11: System resources exhausted\n"
+                 "  Error 5.1: System resources exhausted: more than 16 clauses "
+                 "(--max-clauses)\n" +
                      missing_call_stopped + fails,
                  1}),
     LabelName());

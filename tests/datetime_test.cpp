@@ -379,22 +379,22 @@ TEST(Date, ClauseTimeOutOfRange) {
   EXPECT_EQ(call(context, "DATE", {"S", "0", "B"}), "00010101");
 }
 
-// TIME in every form at times of the day that matter; the standard writes noon as 12:00am
-// and midnight as 0:00am.
+// TIME in every form at times of the day that matter; the civil form writes midnight as
+// 12:00am and noon as 12:00pm, as a clock does.
 struct TimeRow {
   TimeStamp now;
   const char *civil, *hours, *long_form, *minutes, *normal, *seconds;
 };
 
 const TimeRow time_rows[] = {
-    {stamp(1, 1, 1), "0:00am", "0", "00:00:00.000000", "0", "00:00:00", "0"},
-    {stamp(2026, 12, 20, 0, 5, 9, 1), "0:05am", "0", "00:05:09.000001", "5", "00:05:09", "309"},
+    {stamp(1, 1, 1), "12:00am", "0", "00:00:00.000000", "0", "00:00:00", "0"},
+    {stamp(2026, 12, 20, 0, 5, 9, 1), "12:05am", "0", "00:05:09.000001", "5", "00:05:09", "309"},
     {stamp(2024, 2, 29, 9, 7, 3, 500000), "9:07am", "9", "09:07:03.500000", "547", "09:07:03",
      "32823"},
     {stamp(2026, 12, 20, 11, 59, 59, 999999), "11:59am", "11", "11:59:59.999999", "719", "11:59:59",
      "43199"},
-    {stamp(2026, 12, 20, 12), "12:00am", "12", "12:00:00.000000", "720", "12:00:00", "43200"},
-    {stamp(2026, 12, 20, 12, 59), "12:59am", "12", "12:59:00.000000", "779", "12:59:00", "46740"},
+    {stamp(2026, 12, 20, 12), "12:00pm", "12", "12:00:00.000000", "720", "12:00:00", "43200"},
+    {stamp(2026, 12, 20, 12, 59), "12:59pm", "12", "12:59:00.000000", "779", "12:59:00", "46740"},
     {stamp(2026, 12, 20, 13, 5, 9, 42), "1:05pm", "13", "13:05:09.000042", "785", "13:05:09",
      "47109"},
     {stamp(9999, 12, 31, 23, 59, 59, 999999), "11:59pm", "23", "23:59:59.999999", "1439",
@@ -449,13 +449,13 @@ TEST(Time, FormsAgreeOverTheDay) {
 const ConversionRow time_conversions[] = {
     {"N", "3:15pm", "C", "15:15:00"},
     {"C", "15:15:00", std::nullopt, "3:15pm"},
-    {"N", "12:00am", "C", "12:00:00"},
-    {"N", "12:59am", "C", "12:59:00"},
-    {"N", "0:00am", "C", "00:00:00"},
+    {"N", "12:00pm", "C", "12:00:00"},
+    {"N", "12:59pm", "C", "12:59:00"},
+    {"N", "12:00am", "C", "00:00:00"},
     {"N", "1:00pm", "C", "13:00:00"},
     {"N", "11:59pm", "C", "23:59:00"},
-    {"C", "12:30:00", "N", "12:30am"},
-    {"C", "00:30:00", "N", "0:30am"},
+    {"C", "12:30:00", "N", "12:30pm"},
+    {"C", "00:30:00", "N", "12:30am"},
     {"S", "12:00:00", std::nullopt, "43200"},
     {"L", "1", "H", "01:00:00.000000"},
     {"M", "01:30:00", std::nullopt, "90"},
@@ -492,9 +492,9 @@ const ErrorRow time_errors[] = {
     // That check comes before the one of the format converted to.
     {"E", std::nullopt, "S",
      "40.19 TIME argument 2, \"\", is not in the format described by argument 3, \"S\""},
-    // 12:00pm is 24:00 by the standard's reckoning, which TIME('C') writes as 0:00am.
-    {"N", "12:00pm", "C",
-     "40.19 TIME argument 2, \"12:00pm\", is not in the format described by argument 3, \"C\""},
+    // Civil hours run from 1 to 12: the hour after midnight is 12am.
+    {"N", "0:00am", "C",
+     "40.19 TIME argument 2, \"0:00am\", is not in the format described by argument 3, \"C\""},
     {"N", "13:00pm", "C",
      "40.19 TIME argument 2, \"13:00pm\", is not in the format described by argument 3, \"C\""},
     {"N", "3:15PM", "C",

@@ -13,14 +13,6 @@
 #include "rexx/streams.hpp"
 #include "support/fake_context.hpp"
 
-// FakeContext names the streams, whose code the stream functions' file holds; no function
-// here reaches them, so this test links without that file.
-namespace ombrix::rexx {
-struct Streams::State {};
-Streams::Streams(StreamPolicy) {}
-Streams::~Streams() = default;
-}  // namespace ombrix::rexx
-
 namespace qalpik_test {
 namespace {
 
@@ -81,7 +73,7 @@ const std::optional<std::string> omitted;
 // Error 5.1 for a result past the string limit; its description is an insert, cut to 50
 // characters as every insert is.
 const std::string too_long =
-    "Error 5.1: System resources exhausted: a string longer than 16777216 characters (--max-st";
+    "Error 5.1: System resources exhausted: a string over 16777216 characters (--max-string)";
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
@@ -471,13 +463,15 @@ TEST(DecimalConversion, ToCodedAndHexadecimal) {
   FakeContext wide;
   wide.settings.digits = 40;
   // 2 ** 100 and 2 ** 100 - 1.
+  const std::string hex_power = "10000000000000000000000000";  // 1 and 25 zeros
+  const std::string hex_sign = "80000000000000000000000000000000";  // 8 and 31 zeros
   expect_rows(
-      {{"D2X", {"1267650600228229401496703205376"}, "1" + std::string(25, '0')},
+      {{"D2X", {"1267650600228229401496703205376"}, hex_power},
        {"D2X", {"1267650600228229401496703205375"}, std::string(25, 'F')},
-       {"X2D", {"1" + std::string(25, '0')}, "1267650600228229401496703205376"},
+       {"X2D", {hex_power}, "1267650600228229401496703205376"},
        // 2 ** 128 - 1, and -(2 ** 127) as two's complement.
        {"C2D", {std::string(16, '\xFF')}, "340282366920938463463374607431768211455"},
-       {"X2D", {"8" + std::string(31, '0'), "32"}, "-170141183460469231731687303715884105728"},
+       {"X2D", {hex_sign, "32"}, "-170141183460469231731687303715884105728"},
        {"C2D", {std::string(16, '\xFF'), "16"}, "-1"},
        {"D2C",
         {"-1267650600228229401496703205376", "14"},
@@ -507,7 +501,7 @@ TEST(Results, AreHeldToTheStringLimit) {
   FakeContext context;
   context.limits_value.string_length = 3;
   const std::string refused =
-      "Error 5.1: System resources exhausted: a string longer than 3 characters (--max-string)";
+      "Error 5.1: System resources exhausted: a string over 3 characters (--max-string)";
   expect_rows(
       {
           {"ABS", {"-123"}, "123"},

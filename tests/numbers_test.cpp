@@ -736,7 +736,7 @@ TEST(Work, LimitStopsALongComputation) {
   } catch (const RexxError &error) {
     EXPECT_EQ(error.number(), "5.1");
     EXPECT_EQ(error.message(),
-              "System resources exhausted: more than 1000000 units of work done (--max-work)");
+              "System resources exhausted: more than 1000000 units of work (--max-work)");
   }
 }
 

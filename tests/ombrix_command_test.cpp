@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_names.hpp"
+#include "support/rexx_cases.hpp"
 #include "support/run_ombrix.hpp"
 
 namespace qalpik_test {
@@ -79,10 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "deregistration code not a number", "OMBRIX_FAULTS=deregister=F:1e3", "prog.rexx",
             fault_entry("deregister=F:1e3", "CODE must be a whole number from 0 to 4294967295")},
-        RefusalCase{"unknown kind", "OMBRIX_FAULTS=fetch=A:8", "prog.rexx",
-                    fault_entry("fetch=A:8",
-                                "unknown kind \"fetch\"; the kinds are set, nth-set, register "
-                                "and deregister")},
+        RefusalCase{"unknown kind", "OMBRIX_FAULTS=next=A:8", "prog.rexx",
+                    fault_entry("next=A:8",
+                                "unknown kind \"next\"; the kinds are set, fetch, drop, syset, "
+                                "syfetch, sydrop, priv, nth-set, nth-fetch, nth-drop, nth-syset, "
+                                "nth-syfetch, nth-sydrop, nth-next, nth-priv, register, deregister "
+                                "and alloc")},
         RefusalCase{"empty target", "OMBRIX_FAULTS=register=:40", "prog.rexx",
                     fault_entry("register=:40", "the target is empty")},
         RefusalCase{"SET of a name the pool never sees", "OMBRIX_FAULTS=set=a.1:8", "prog.rexx",
@@ -176,14 +179,19 @@ TEST_P(Misuse, EndsWithTheWhyInItsMessage) {
   const CommandRun run = run_in_fresh_directory(
       c.setup + " " + c.environment + " timeout 60 " + ombrix_command + " prog.rexx", files);
   EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
+  // The message says why; the search's own account of every file tried comes after it.
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_TRUE(message_lines(run.err).starts_with(c.err)) << run.err;
+  }
   EXPECT_EQ(run.code, c.code);
 }
 
 std::string error_lines(int number, int line, const std::string &text, const std::string &detail) {
   return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
-         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ": " + detail +
-         "\n";
+         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ".1: " +
+         detail;
 }
 
 std::string not_found(int line, const std::string &name, const std::string &why) {
@@ -271,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    call_broken,
                    "",
-                   broken("a/libbroken.so: is a directory; b/libbroken.so: file too short"),
+                   broken("a/libbroken.so: is a directory; nowhere/libbroken.so: No such file or "
+                          "directory; b/libbroken.so: file too short"),
                    43},
         MisuseCase{
             "a module with a symbol nothing defines",
@@ -329,8 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "call Test1LoadFuncs\nexit 3\n",
                        cannot_write, 1},
         LostOutputCase{"lost output before an error", "say 'x'\nsay nosuch()\n",
-                       cannot_write + error_lines(43, 2, "Routine not found",
-                                                  "Could not find routine \"NOSUCH\""),
+                       cannot_write + "2 *-* say nosuch()\n" +
+                           error_lines(43, 2, "Routine not found",
+                                       "Could not find routine \"NOSUCH\"\n"),
                        43},
         LostOutputCase{"the help text", "", cannot_write, 1, "--help"}),
     LabelName());
@@ -358,7 +368,8 @@ TEST_P(ProgramSource, IsReadWhereverItReads) {
 }
 
 std::string unreadable(const std::string &name) {
-  return "Error 3 running \"" + name + "\": Failure during initialization\nError 3: Program \"" +
+  return "Error 3 running \"" + name +
+         "\": Failure during initialization\nError 3.1: Failure during initialization: program \"" +
          name + "\" cannot be read\n";
 }
 
@@ -384,9 +395,11 @@ TEST(Help, ListsTheEnvironmentWithItsSyntax) {
   ASSERT_EQ(help.code, 0);
   for (const char *line :
        {"\n  OMBRIX_PATH=DIR[:DIR]...\n", "\n  OMBRIX_FAULTS=FAULT[,FAULT]...\n",
-        "\n        set=NAME:CODE ", "\n        nth-set=K:CODE ", "\n        register=NAME:CODE ",
-        "\n        deregister=NAME:CODE ", "; - reads the program from standard input.\n",
-        " 1 when standard output cannot be\nwritten, 2 for a bad command line or environment.\n"}) {
+        "\n        REQUEST=NAME:CODE ", "\n        nth-REQUEST=K:CODE ",
+        "\n        register=NAME:CODE ", "\n        deregister=NAME:CODE ", "\n        alloc=K ",
+        "; - reads the program from standard input.\n",
+        " 1 when standard output cannot be\nwritten or the EXIT value is no whole number, 2 for a "
+        "bad command line or\nenvironment, 70 when a package wrote where it must not.\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\nin\n" << help.out;
   }
 }

@@ -1018,7 +1018,7 @@ TEST(Limits, ALineIsHeldToTheStringLimit) {
   const rexx::RexxError error = error_of(context, "LINEIN", {f});
   EXPECT_EQ(error.number(), "5.1");
   EXPECT_EQ(error.message(), std::string(limit_message_prefix) +
-                                 "a string longer than 10 characters (--max-string)");
+                                 "a string over 10 characters (--max-string)");
   EXPECT_EQ(call(context, "CHARIN", {f, "1", "10"}), "0123456789");
   EXPECT_EQ(error_of(context, "CHARIN", {f, "1", "11"}).number(), "5.1");
 }
@@ -1045,7 +1045,7 @@ TEST(Limits, BytesReadWrittenAndScannedAreWork) {
   context.limits_value.work = 20;
   const rexx::RexxError error = error_of(context, "CHAROUT", {f, "xyz"});
   EXPECT_EQ(error.message(),
-            std::string(limit_message_prefix) + "more than 20 units of work done (--max-work)");
+            std::string(limit_message_prefix) + "more than 20 units of work (--max-work)");
   EXPECT_EQ(call(context, "LINEOUT", {f}), "0");
   EXPECT_EQ(read_file(f), "abc\nde");
 }

@@ -816,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr std::uint64_t small_limit = 10;
 
 const std::string limit_passed =
-    "System resources exhausted: a string longer than 10 characters (--max-string)";
+    "System resources exhausted: a string over 10 characters (--max-string)";
 
 class AtTheSmallLimit : public ::testing::TestWithParam<CallCase> {};
 
@@ -879,7 +879,7 @@ INSTANTIATE_TEST_SUITE_P(
 // has if it were made before its length is checked. The message's insert is cut to 50
 // characters, as every insert is.
 const std::string default_limit_passed =
-    "System resources exhausted: a string longer than 16777216 characters (--max-st";
+    "System resources exhausted: a string over 16777216 characters (--max-string)";
 
 class OverTheDefaultLimit : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -1098,7 +1098,7 @@ TEST(WorkCharged, PassingTheLimitStopsTheCall) {
   EXPECT_EQ(error.code(), 5);
   EXPECT_EQ(error.subcode(), 1);
   EXPECT_EQ(error.message(),
-            "System resources exhausted: more than 1000 units of work done (--max-work)");
+            "System resources exhausted: more than 1000 units of work (--max-work)");
 }
 
 // A string of 10,000 words with runs of different blanks between them: every word is found

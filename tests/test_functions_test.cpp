@@ -77,8 +77,12 @@ TEST_P(InjectedFailures, OneRefusedSetPrintsItsLineAndTheRestGoesOn) {
   const InjectedFailureCase &c = GetParam();
   ombrix::Host &host = host_with_packages();
   host.register_function(c.entry, module_of(c.entry), c.entry);
-  if (c.nth_set != 0) host.fail_nth_set(c.nth_set, c.code);
-  if (!c.failing_name.empty()) host.fail_sets_of(c.failing_name, c.code);
+  ombrix::FaultPlan plan;
+  if (c.nth_set != 0) plan.pool_faults.push_back({ombrix::PoolRequest::set, "", c.nth_set, c.code});
+  if (!c.failing_name.empty()) {
+    plan.pool_faults.push_back({ombrix::PoolRequest::set, c.failing_name, 0, c.code});
+  }
+  host.set_fault_plan(plan);
   ombrix::VariablePool pool;
   const Outcome outcome = invoke(pool, c.entry, c.entry, {std::string(c.entry), "two", "three"});
   EXPECT_EQ(outcome.call.return_code, 0u);

@@ -154,11 +154,12 @@ std::string time_format(const DateTime &time, char format) {
   const std::string hms =
       right_digits(time.hour, 2) + ':' + minute + ':' + right_digits(time.second, 2);
   switch (format) {
-    case 'C':
-      // As the standard has it: noon is 12:00am and midnight 0:00am, the hours after noon
-      // 1:00pm to 11:59pm.
-      if (time.hour > 12) return std::to_string(time.hour - 12) + ':' + minute + "pm";
-      return std::to_string(time.hour) + ':' + minute + "am";
+    case 'C': {
+      // Civil time: midnight is 12:00am and noon 12:00pm. The standard's code writes them
+      // 0:00am and 12:00am, which no clock shows.
+      const auto hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
+      return std::to_string(hour) + ':' + minute + (time.hour < 12 ? "am" : "pm");
+    }
     case 'H':
       return std::to_string(time.hour);
     case 'L':
@@ -319,7 +320,8 @@ struct TimeParts {
   std::string_view hours = "0";
   std::string_view minutes = "0";
   std::string_view seconds = "0";
-  long long hour_adjust = 0;  // 12 after noon in the civil format
+  bool civil = false;  // the civil format: hours 1 to 12, and pm after noon
+  bool after_noon = false;
 };
 
 TimeParts time_parts(std::string_view value, char format) {
@@ -330,7 +332,8 @@ TimeParts time_parts(std::string_view value, char format) {
       const auto [hours, rest] = split_at(value, ':');
       parts.hours = hours;
       parts.minutes = rest.substr(0, 2);
-      if (rest.substr(std::min<std::size_t>(2, rest.size())) == "pm") parts.hour_adjust = 12;
+      parts.civil = true;
+      parts.after_noon = rest.substr(std::min<std::size_t>(2, rest.size())) == "pm";
       break;
     }
     case 'H':
@@ -393,7 +396,10 @@ TimeStamp add_seconds(const BuiltinCall &call, TimeStamp whole, const Number &se
 
 TimeStamp time_stamp_of(const BuiltinCall &call, std::string_view value, char format) {
   const TimeParts parts = time_parts(value, format);
-  const long long hours = whole_part(call, parts.hours, value, format);
+  long long hours = whole_part(call, parts.hours, value, format);
+  // 12am is the hour after midnight, 12pm the hour after noon; the text is checked against
+  // the time written back, which refuses hours past 12.
+  if (parts.civil) hours = hours % 12 + (parts.after_noon ? 12 : 0);
   const long long minutes = whole_part(call, parts.minutes, value, format);
   Number seconds;
   if (parse_number(parts.seconds, seconds) != NumberSyntax::number) {
@@ -401,7 +407,7 @@ TimeStamp time_stamp_of(const BuiltinCall &call, std::string_view value, char fo
   }
   // Nine digits of hours and of minutes keep this far within a TimeStamp.
   const TimeStamp whole =
-      ((hours + parts.hour_adjust) * 60 + minutes) * 60 * microseconds_per_second;
+      (hours * 60 + minutes) * 60 * microseconds_per_second;
   return add_seconds(call, whole, seconds);
 }
 

@@ -289,7 +289,10 @@ RexxError::RexxError(int code, int subcode, std::initializer_list<std::string_vi
 
 std::string RexxError::number() const {
   std::string shown = std::to_string(code_);
-  if (subcode_ != 0) shown += "." + std::to_string(subcode_);
+  if (subcode_ != 0) {
+    shown += '.';
+    shown += std::to_string(subcode_);
+  }
   return shown;
 }
 
@@ -312,7 +315,6 @@ void write_error_message(const RexxError &error, const std::string &program) {
   message += error.subcode() == 0 ? error.description() : std::string(error_text(error.code(), 0));
   message += '\n';
   if (error.subcode() != 0) message += "Error " + error.number() + ": " + error.message() + "\n";
-  std::fflush(stdout);
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 

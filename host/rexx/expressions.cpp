@@ -111,8 +111,10 @@ Operation operation_of(Operator op) {
 }
 
 // A whole-number result the standard's rules give exactly, or none where the general
-// arithmetic must decide (or report an error).
+// arithmetic must decide (or report an error). An integer of section 7.4.5 has at most DIGITS
+// digits: with more, the result is ArithOp's, rounded from the operands' first digit.
 std::optional<long long> integer_result(Operator op, long long a, long long b, int digits) {
+  if (!fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
   long long result = 0;
   switch (op) {
     case Operator::add:
@@ -122,25 +124,22 @@ std::optional<long long> integer_result(Operator op, long long a, long long b, i
       result = a - b;
       break;
     case Operator::multiply:
-      if (!fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
       if (__builtin_mul_overflow(a, b, &result)) return std::nullopt;
       break;
     case Operator::divide:
-      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits) || a % b != 0) {
-        return std::nullopt;
-      }
+      if (b == 0 || a % b != 0) return std::nullopt;
       result = a / b;
       break;
     case Operator::integer_divide:
-      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      if (b == 0) return std::nullopt;
       result = a / b;
       break;
     case Operator::remainder:
-      if (b == 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      if (b == 0) return std::nullopt;
       result = a % b;
       break;
     default: {  // power
-      if (b < 0 || !fits_digits(a, digits) || !fits_digits(b, digits)) return std::nullopt;
+      if (b < 0) return std::nullopt;
       result = 1;
       for (long long i = 0; i < b; ++i) {
         if (__builtin_mul_overflow(result, a, &result) || !fits_digits(result, digits)) {
@@ -553,7 +552,8 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
       text = &owned[i];
     }
     views[i] = *text;
-    bytes += text->size();
+    // What the call holds: the values made for it, not the variables it reads.
+    if (text == &owned[i]) bytes += text->size();
     if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
   }
   if (site.builtin != nullptr) {

@@ -57,21 +57,15 @@ Interpreter::~Interpreter() = default;
 // ---- running --------------------------------------------------------------------------
 
 RunResult Interpreter::run(std::string_view source) {
-  if (source.size() > options_.limits.program_bytes) {
-    RexxError error(5, 1, {std::string(limit_row(Limit::program_bytes).passed)});
-    try {
-      limit_passed(Limit::program_bytes, options_.limits);
-    } catch (RexxError &passed) {
-      passed.line = 0;
-      write_error_message(passed, options_.program_name);
-      return {std::nullopt, passed.code()};
-    }
-  }
   try {
+    if (source.size() > options_.limits.program_bytes) {
+      limit_passed(Limit::program_bytes, options_.limits);
+    }
     program_ = parse_program(source, options_.limits);
   } catch (RexxError &error) {
+    flush_output();
     write_error_message(error, options_.program_name);
-    return {std::nullopt, error.code()};
+    return {std::nullopt, error.code(), output_lost_};
   }
   line_width_ = digits_of(std::max<std::size_t>(1, source_lines()));
 
@@ -101,15 +95,15 @@ RunResult Interpreter::run(std::string_view source) {
   stem_cache_.assign(program_->stem_names.size(), {});
   try {
     run_chunk(program_->main, 0, top);
-    return {};
+    return {std::nullopt, 0, output_lost_};
   } catch (ProgramEnd &end) {
-    return {std::move(end.value), 0};
+    return {std::move(end.value), 0, output_lost_};
   } catch (Reported &reported) {
-    return {std::nullopt, reported.code};
+    return {std::nullopt, reported.code, output_lost_};
   } catch (PackageFault &fault) {
-    std::fflush(stdout);
+    flush_output();
     std::fprintf(stderr, "ombrix: %s\n", fault.what.c_str());
-    return {std::nullopt, package_fault_exit_code};
+    return {std::nullopt, package_fault_exit_code, output_lost_};
   }
 }
 
@@ -353,7 +347,7 @@ std::uint32_t Interpreter::syntax_trapped(RexxError &error, Activation &activati
 // An error that ends the program: the clause in error and a traceback of the calls and
 // INTERPRETs active, then the message.
 void Interpreter::report(const RexxError &error, Activation &activation) {
-  std::fflush(stdout);
+  flush_output();
   last_traced_line_ = -1;
   bool first = true;
   for (Activation *level = &activation; level != nullptr; level = level->caller) {
@@ -456,6 +450,7 @@ bool Interpreter::loop_goes_on(const LoopDetails &loop, LoopState &state,
     } else {
       std::string scratch;
       const std::string &value = variable_value(*loop.control, scratch, activation);
+      charge(value.size() + state.to->size() + 32);
       if (compare(state.descending ? Operator::less : Operator::greater, value, *state.to,
                   activation)) {
         return false;
@@ -582,6 +577,7 @@ ArithmeticContext Interpreter::arithmetic() {
   ArithmeticContext context;
   context.settings = current_->numeric;
   context.work = &work_;
+  context.limits = &options_.limits;
   if (current_->traps[static_cast<std::size_t>(Condition::lostdigits)].state !=
       Trap::State::off) {
     context.data = this;
@@ -622,8 +618,19 @@ bool Interpreter::tracing_intermediates(const Activation &activation) const {
   return activation.trace == 'I';
 }
 
+void Interpreter::flush_output() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+  if (output_lost_) return;
+  output_lost_ = true;
+  const int error = errno;
+  std::fputs("ombrix: cannot write to standard output", stderr);
+  if (error != 0) std::fprintf(stderr, ": %s", std::strerror(error));
+  std::fputc('\n', stderr);
+}
+
 void Interpreter::write_trace(const std::string &line) {
-  std::fflush(stdout);
+  flush_output();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
 }

@@ -42,6 +42,8 @@ struct RunOptions {
 struct RunResult {
   std::optional<std::string> value;
   int error = 0;
+  // Standard output could not be written, and that was said on standard error already.
+  bool output_lost = false;
 };
 
 // SIGINT and the like ask for HALT, raised at the next clause end of the program running.
@@ -240,6 +242,9 @@ class Interpreter : public Context, public ombrix::Pool {
                     std::string_view tag = "*-*");
   void trace_value(std::string_view tag, std::string_view value, Activation &activation);
   void write_trace(const std::string &line);
+  // Flushes standard output before something goes to standard error, so that the two keep
+  // their order; a failure is said once, with its reason.
+  void flush_output();
   std::string trace_prefix(int line, std::string_view tag);
   bool tracing_clauses(const Activation &activation) const;
   bool tracing_results(const Activation &activation) const;
@@ -276,6 +281,7 @@ class Interpreter : public Context, public ombrix::Pool {
   int last_traced_line_ = -1;
   int line_width_ = 1;
   bool in_external_call_ = false;
+  bool output_lost_ = false;
   // The condition a CALL ON's handler is called for, for the activation it starts.
   const ConditionInfo *pending_information_ = nullptr;
   // The reserved symbols' values (.RC, .RESULT, .SIGL, .MN, .RS).

@@ -172,11 +172,6 @@ class Parser {
 
   // One instruction: a group, or a single instruction and its clause end.
   void instruction() {
-    if (++nesting_ > max_nesting) {
-      RexxError error(11, 0);
-      error.line = peek().line;
-      throw error;
-    }
     const Token &first = peek();
     if (first.kind == TokenKind::symbol && peek(1).kind == TokenKind::op &&
         peek(1).op == Operator::equal && peek(1).text == "=") {
@@ -186,7 +181,6 @@ class Parser {
     } else {
       command();
     }
-    --nesting_;
   }
 
   void keyword_instruction(const Token &first) {
@@ -702,6 +696,7 @@ class Parser {
 
   void do_group() {
     const Token &keyword = next();
+    Nesting nesting(*this);
     ++group_depth_;
     if (at_clause_end()) {
       const std::uint32_t index = emit(ClauseKind::do_simple, keyword);
@@ -796,6 +791,7 @@ class Parser {
   // IF expr THEN instruction [ELSE instruction].
   void if_group() {
     const Token &keyword = next();
+    Nesting nesting(*this);
     ++group_depth_;
     const std::uint32_t index = emit(ClauseKind::if_, keyword);
     clause(index).expr = expression({Keyword::THEN});
@@ -833,6 +829,7 @@ class Parser {
 
   void select_group() {
     const Token &keyword = next();
+    Nesting nesting(*this);
     ++group_depth_;
     const std::uint32_t index = emit(ClauseKind::select, keyword);
     expect_clause_end();
@@ -1197,7 +1194,6 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
   int depth_ = 0;
-  int nesting_ = 0;
   int operators_ = 0;
   int group_depth_ = 0;
   std::vector<OpenLoop> loops_;

@@ -28,6 +28,7 @@ class FakeContext : public ombrix::rexx::Context {
     ombrix::rexx::ArithmeticContext context;
     context.settings = settings;
     context.work = &work;
+    context.limits = &limits_value;
     return context;
   }
   void charge(std::uint64_t units) override {
