@@ -75,8 +75,8 @@ std::string usage() {
   for (const ombrix::rexx::LimitRow &row : ombrix::rexx::limit_rows()) {
     std::string option = "  " + std::string(row.option) + " N";
     option.resize(std::max<std::size_t>(option.size() + 1, 23), ' ');
-    text += option + std::string(row.help) + " (default " +
-            std::to_string(defaults.*row.field) + ")\n";
+    text +=
+        option + std::string(row.help) + " (default " + std::to_string(defaults.*row.field) + ")\n";
   }
   text += usage_tail;
   return text;
@@ -177,7 +177,8 @@ int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::RunOp
   for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
     std::string option = argv[first];
     std::optional<std::string> joined;
-    if (const auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+    if (const auto equals = option.find('=');
+        option.starts_with("--") && equals != std::string::npos) {
       joined = option.substr(equals + 1);
       option.resize(equals);
     }
@@ -264,7 +265,8 @@ int main(int argc, char **argv) {
     run.arguments.emplace_back(std::move(argument));
   }
 
-  const std::optional<std::string> source = read_program(run.program_name, run.limits.program_bytes);
+  const std::optional<std::string> source =
+      read_program(run.program_name, run.limits.program_bytes);
   if (!source) {
     ombrix::rexx::RexxError error(3, 1, {"program \"" + run.program_name + "\" cannot be read"});
     output_written();

@@ -114,9 +114,9 @@ TEST(Allocations, NoneInArithmeticOnShortNumbers) {
     ombrix::rexx::Number right;
     ombrix::rexx::parse_number(" -12.5 ", left);
     ombrix::rexx::parse_number("3", right);
-    for (const Operation op : {Operation::add, Operation::subtract, Operation::multiply,
-                               Operation::divide, Operation::integer_divide, Operation::remainder,
-                               Operation::power}) {
+    for (const Operation op :
+         {Operation::add, Operation::subtract, Operation::multiply, Operation::divide,
+          Operation::integer_divide, Operation::remainder, Operation::power}) {
       result.clear();
       ombrix::rexx::format_to(result, ombrix::rexx::compute(op, left, right, context),
                               context.settings);

@@ -146,7 +146,7 @@ TEST(Date, FormsAgreeAcrossTheRange) {
                                        "Friday", "Saturday", "Sunday"};
   for (long long d : days) {
     FakeContext context;
-    context.now = d * day + 13 * 3600 * second;
+    context.now = d * day + 13LL * 3600 * second;
     SCOPED_TRACE(d);
     ASSERT_EQ(call(context, "DATE", {"B"}), text(d));
     const std::string sorted = call(context, "DATE", {"S"});

@@ -463,26 +463,27 @@ TEST(DecimalConversion, ToCodedAndHexadecimal) {
   FakeContext wide;
   wide.settings.digits = 40;
   // 2 ** 100 and 2 ** 100 - 1.
-  const std::string hex_power = "10000000000000000000000000";  // 1 and 25 zeros
+  const std::string hex_power = "10000000000000000000000000";       // 1 and 25 zeros
   const std::string hex_sign = "80000000000000000000000000000000";  // 8 and 31 zeros
-  expect_rows(
-      {{"D2X", {"1267650600228229401496703205376"}, hex_power},
-       {"D2X", {"1267650600228229401496703205375"}, std::string(25, 'F')},
-       {"X2D", {hex_power}, "1267650600228229401496703205376"},
-       // 2 ** 128 - 1, and -(2 ** 127) as two's complement.
-       {"C2D", {std::string(16, '\xFF')}, "340282366920938463463374607431768211455"},
-       {"X2D", {hex_sign, "32"}, "-170141183460469231731687303715884105728"},
-       {"C2D", {std::string(16, '\xFF'), "16"}, "-1"},
-       {"D2C",
-        {"-1267650600228229401496703205376", "14"},
-        std::string(1, '\xFF') + std::string(1, '\xF0') + std::string(12, '\0')}},
-      wide);
+  expect_rows({{"D2X", {"1267650600228229401496703205376"}, hex_power},
+               {"D2X", {"1267650600228229401496703205375"}, std::string(25, 'F')},
+               {"X2D", {hex_power}, "1267650600228229401496703205376"},
+               // 2 ** 128 - 1, and -(2 ** 127) as two's complement.
+               {"C2D", {std::string(16, '\xFF')}, "340282366920938463463374607431768211455"},
+               {"X2D", {hex_sign, "32"}, "-170141183460469231731687303715884105728"},
+               {"C2D", {std::string(16, '\xFF'), "16"}, "-1"},
+               {"D2C",
+                {"-1267650600228229401496703205376", "14"},
+                std::string(1, '\xFF') + std::string(1, '\xF0') + std::string(12, '\0')}},
+              wide);
 }
 
 TEST(Conversions, OfLongStringsTakeLinearTime) {
   FakeContext context;
   const std::string ones = call(context, "D2C", {"-1", "16000000"});
-  EXPECT_EQ(ones, std::string(16'000'000, '\xFF'));
+  std::string expected;
+  expected.assign(16'000'000, '\xFF');
+  EXPECT_EQ(ones, expected);
   const std::string hex = call(context, "C2X", {std::string(4'000'000, 'A')});
   EXPECT_EQ(hex.size(), 8'000'000u);
   EXPECT_EQ(call(context, "X2C", {hex}), std::string(4'000'000, 'A'));

@@ -190,8 +190,7 @@ TEST_P(Misuse, EndsWithTheWhyInItsMessage) {
 
 std::string error_lines(int number, int line, const std::string &text, const std::string &detail) {
   return "Error " + std::to_string(number) + " running \"prog.rexx\", line " +
-         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ".1: " +
-         detail;
+         std::to_string(line) + ": " + text + "\nError " + std::to_string(number) + ".1: " + detail;
 }
 
 std::string not_found(int line, const std::string &name, const std::string &why) {
@@ -337,11 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "call RxFuncAdd 'Test1LoadFuncs', 'qalpik1', 'Test1LoadFuncs'\n"
                        "call Test1LoadFuncs\nexit 3\n",
                        cannot_write, 1},
-        LostOutputCase{"lost output before an error", "say 'x'\nsay nosuch()\n",
-                       cannot_write + "2 *-* say nosuch()\n" +
-                           error_lines(43, 2, "Routine not found",
-                                       "Could not find routine \"NOSUCH\"\n"),
-                       43},
+        LostOutputCase{
+            "lost output before an error", "say 'x'\nsay nosuch()\n",
+            cannot_write + "2 *-* say nosuch()\n" +
+                error_lines(43, 2, "Routine not found", "Could not find routine \"NOSUCH\"\n"),
+            43},
         LostOutputCase{"the help text", "", cannot_write, 1, "--help"}),
     LabelName());
 
@@ -398,7 +397,7 @@ TEST(Help, ListsTheEnvironmentWithItsSyntax) {
         "\n        REQUEST=NAME:CODE ", "\n        nth-REQUEST=K:CODE ",
         "\n        register=NAME:CODE ", "\n        deregister=NAME:CODE ", "\n        alloc=K ",
         "; - reads the program from standard input.\n",
-        " 1 when standard output cannot be\nwritten or the EXIT value is no whole number, 2 for a "
+        " 1 when standard output cannot be\nwritten or the EXIT value is no whole number, 2 for a ",
         "bad command line or\nenvironment, 70 when a package wrote where it must not.\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\nin\n" << help.out;
   }

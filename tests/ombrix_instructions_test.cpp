@@ -107,26 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "signal off novalue\nsay rc undefined\n",
                     "1 UNDEFINED\n"},
         ProgramCase{"CONDITION gives nulls before any condition",
-                    "say '['condition()']['condition('C')']['condition('D')']'\n",
-                    "[][][]\n"}),
+                    "say '['condition()']['condition('C')']['condition('D')']'\n", "[][][]\n"}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
     Interpret, Construct,
-    ::testing::Values(
-        ProgramCase{"INTERPRET runs instructions built as strings",
-                    "interpret 'say 1+1'\nx = 'y = 5'\ninterpret x\nsay y\n"
-                    "interpret 'do i = 1 to 3; say i; end'\n"
-                    "code = 'say \"a\"; say \"b\"'\ninterpret code\n",
-                    "2\n5\n1\n2\n3\na\nb\n"},
-        ProgramCase{"RETURN and SIGNAL in interpreted text act on the routine and program",
-                    "say f()\ninterpret 'signal there'\nsay 'no'\nthere: say 'yes'\nexit\n"
-                    "f: interpret 'return 7'\n",
-                    "7\nyes\n"},
-        ProgramCase{"a syntax error in interpreted text is trapped as SYNTAX",
-                    "signal on syntax\ninterpret 'say (1'\nexit\n"
-                    "syntax: say rc condition('D')\n",
-                    "36 Unmatched \"(\" in expression\n"}),
+    ::testing::Values(ProgramCase{"INTERPRET runs instructions built as strings",
+                                  "interpret 'say 1+1'\nx = 'y = 5'\ninterpret x\nsay y\n"
+                                  "interpret 'do i = 1 to 3; say i; end'\n"
+                                  "code = 'say \"a\"; say \"b\"'\ninterpret code\n",
+                                  "2\n5\n1\n2\n3\na\nb\n"},
+                      ProgramCase{
+                          "RETURN and SIGNAL in interpreted text act on the routine and program",
+                          "say f()\ninterpret 'signal there'\nsay 'no'\nthere: say 'yes'\nexit\n"
+                          "f: interpret 'return 7'\n",
+                          "7\nyes\n"},
+                      ProgramCase{"a syntax error in interpreted text is trapped as SYNTAX",
+                                  "signal on syntax\ninterpret 'say (1'\nexit\n"
+                                  "syntax: say rc condition('D')\n",
+                                  "36 Unmatched \"(\" in expression\n"}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,24 +179,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, Construct,
-    ::testing::Values(
-        ProgramCase{"commands set RC; ADDRESS changes and swaps the environment",
-                    "'true'; say rc\naddress system 'exit 5'; say rc\nsay address()\n"
-                    "address command\nsay address()\naddress\nsay address()\n",
-                    "0\n5\nSYSTEM\nCOMMAND\nSYSTEM\n"},
-        ProgramCase{"a command's output comes in order with the program's",
-                    "say 'a'\n'echo b'\nsay 'c'\n", "a\nb\nc\n"},
-        ProgramCase{"COMMAND passes the words as arguments, without a shell",
-                    "address command 'echo $HOME'\n", "$HOME\n"},
-        ProgramCase{"ADDRESS WITH INPUT and OUTPUT stems",
-                    "in.0 = 2; in.1 = 'b'; in.2 = 'a'\n"
-                    "address system 'sort' with input stem in. output stem out.\n"
-                    "say out.0 out.1 out.2\n"
-                    "address system 'printf \"x\\ny\\n\"' with output stem out.\n"
-                    "say out.0 out.1 out.2\n",
-                    "2 a b\n2 x y\n"},
-        ProgramCase{"ADDRESS VALUE names the environment by an expression",
-                    "env = 'COMMAND'\naddress value env\nsay address()\n", "COMMAND\n"}),
+    ::testing::Values(ProgramCase{"commands set RC; ADDRESS changes and swaps the environment",
+                                  "'true'; say rc\naddress system 'exit 5'; say rc\nsay address()\n"
+                                  "address command\nsay address()\naddress\nsay address()\n",
+                                  "0\n5\nSYSTEM\nCOMMAND\nSYSTEM\n"},
+                      ProgramCase{"a command's output comes in order with the program's",
+                                  "say 'a'\n'echo b'\nsay 'c'\n", "a\nb\nc\n"},
+                      ProgramCase{"COMMAND passes the words as arguments, without a shell",
+                                  "address command 'echo $HOME'\n", "$HOME\n"},
+                      ProgramCase{"ADDRESS WITH INPUT and OUTPUT stems",
+                                  "in.0 = 2; in.1 = 'b'; in.2 = 'a'\n"
+                                  "address system 'sort' with input stem in. output stem out.\n"
+                                  "say out.0 out.1 out.2\n"
+                                  "address system 'printf \"x\\ny\\n\"' with output stem out.\n"
+                                  "say out.0 out.1 out.2\n",
+                                  "2 a b\n2 x y\n"},
+                      ProgramCase{"ADDRESS VALUE names the environment by an expression",
+                                  "env = 'COMMAND'\naddress value env\nsay address()\n",
+                                  "COMMAND\n"}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,10 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
                   35},
         ErrorCase{"a SYNTAX trap whose label is missing", "signal on syntax name gone\nsay 1/0\n",
                   error("16.1", 2, "Label not found", "Label \"GONE\" not found"), 16},
-        ErrorCase{"a reserved symbol that does not exist", ".x = 5\n",
-                  error("50.1", 1, "Unrecognized reserved symbol",
-                        "Unrecognized reserved symbol \".x\""),
-                  50},
+        ErrorCase{
+            "a reserved symbol that does not exist", ".x = 5\n",
+            error("50.1", 1, "Unrecognized reserved symbol", "Unrecognized reserved symbol \".x\""),
+            50},
         ErrorCase{"an assignment to a reserved symbol", ".rc = 5\n",
                   error("31.3", 1, "Name starts with number or \".\"",
                         "Variable symbol must not start with a \".\"; found \".rc\""),
@@ -342,19 +341,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Trace, Traced,
     ::testing::Values(
-        TraceCase{"TRACE R traces each clause and its results",
-                  "trace r\nx = 1 + 2\nsay x\n",
+        TraceCase{"TRACE R traces each clause and its results", "trace r\nx = 1 + 2\nsay x\n",
                   "2 *-* x = 1 + 2\n  >=>   \"3\"\n3 *-* say x\n  >>>   \"3\"\n", "3\n"},
-        TraceCase{"TRACE I traces the intermediate results",
-                  "trace i\nx = 2\ny = x * 3\n",
+        TraceCase{"TRACE I traces the intermediate results", "trace i\nx = 2\ny = x * 3\n",
                   "2 *-* x = 2\n  >L>   \"2\"\n  >=>   \"2\"\n3 *-* y = x * 3\n  >V>   \"2\"\n"
                   "  >L>   \"3\"\n  >O>   \"6\"\n  >=>   \"6\"\n"},
         TraceCase{"TRACE A traces clauses; a clause line's other clauses are blanked",
                   "trace a; say 'one'; say 'two'\n",
-                  "1 *-*          say 'one'\n  *-*                     say 'two'\n",
-                  "one\ntwo\n"},
-        TraceCase{"TRACE L traces labels only",
-                  "trace l\ncall f\nexit\nf: return\n", "4 *-* f:\n"},
+                  "1 *-*          say 'one'\n  *-*                     say 'two'\n", "one\ntwo\n"},
+        TraceCase{"TRACE L traces labels only", "trace l\ncall f\nexit\nf: return\n", "4 *-* f:\n"},
         TraceCase{"a command that fails is traced under the default TRACE N",
                   "address command\n'/nonexistent/x'\nsay rc\n",
                   "2 >>>   \"/nonexistent/x\"\n  +++   RC \"-3\"\n", "-3\n"},

@@ -451,20 +451,22 @@ INSTANTIATE_TEST_SUITE_P(
                         "Value of FOR expression in DO instruction must be zero or a positive "
                         "whole number; found \"-1\""),
                   26},
-        ErrorCase{"FOR twice, found before the program runs",
-                  "say 'before'\ndo i = 1 for 2 for 3\nend\n",
-                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"for\" in DO clause"),
-                  27},
-        ErrorCase{"WHILE and UNTIL together", "do while 1 until 1\nend\n",
-                  error("27.1", 1, "Invalid DO syntax",
-                        "Invalid use of keyword \"until\" in DO clause"),
-                  27},
-        ErrorCase{"BY with no control variable", "n = 3\ndo n by 1\nend\n",
-                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"by\" in DO clause"),
-                  27},
-        ErrorCase{"TO with no control variable", "n = 3\ndo n to 5\nend\n",
-                  error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"to\" in DO clause"),
-                  27},
+        ErrorCase{
+            "FOR twice, found before the program runs", "say 'before'\ndo i = 1 for 2 for 3\nend\n",
+            error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"for\" in DO clause"),
+            27},
+        ErrorCase{
+            "WHILE and UNTIL together", "do while 1 until 1\nend\n",
+            error("27.1", 1, "Invalid DO syntax", "Invalid use of keyword \"until\" in DO clause"),
+            27},
+        ErrorCase{
+            "BY with no control variable", "n = 3\ndo n by 1\nend\n",
+            error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"by\" in DO clause"),
+            27},
+        ErrorCase{
+            "TO with no control variable", "n = 3\ndo n to 5\nend\n",
+            error("27.1", 2, "Invalid DO syntax", "Invalid use of keyword \"to\" in DO clause"),
+            27},
         ErrorCase{"FOREVER followed by a count", "do forever 3\nend\n",
                   error("25.16", 1, "Invalid sub-keyword found",
                         "FOREVER must be followed by one of the keywords UNTIL or WHILE or "

@@ -160,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"routine not found", "say 'before'\nsay nosuch(1)\n",
                   error("43.1", 2, "Routine not found", "Could not find routine \"NOSUCH\""), 43,
                   "before\n"},
-        ErrorCase{"a routine that reports an incorrect call",
-                  "call RxFuncAdd 'Failing', 'pool_probe', 'Failing'\ncall failing 1\n",
-                  error("40.1", 2, "Incorrect call to routine",
-                        "External routine \"FAILING\" failed"),
-                  40},
+        ErrorCase{
+            "a routine that reports an incorrect call",
+            "call RxFuncAdd 'Failing', 'pool_probe', 'Failing'\ncall failing 1\n",
+            error("40.1", 2, "Incorrect call to routine", "External routine \"FAILING\" failed"),
+            40},
         ErrorCase{"too few arguments to a built-in", "say length()\n",
                   error("40.3", 1, "Incorrect call to routine",
                         "Not enough arguments in invocation of LENGTH; minimum expected is 1"),
@@ -210,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                   error("6.2", 1, "Unmatched \"/*\" or quote", "Unmatched single quote (')"), 6},
         ErrorCase{"unmatched double quote", "say \"abc\n",
                   error("6.3", 1, "Unmatched \"/*\" or quote", "Unmatched double quote (\")"), 6},
-        ErrorCase{"unmatched comment", "say 1\n/* open\n\n",
-                  error("6.1", 2, "Unmatched \"/*\" or quote",
-                        "Unmatched comment delimiter (\"/*\")"),
-                  6},
+        ErrorCase{
+            "unmatched comment", "say 1\n/* open\n\n",
+            error("6.1", 2, "Unmatched \"/*\" or quote", "Unmatched comment delimiter (\"/*\")"),
+            6},
         ErrorCase{"invalid character", "say a # b\n",
                   error("13.1", 1, "Invalid character in program",
                         "Invalid character in program \"#\" ('23'X)"),
@@ -235,22 +235,22 @@ INSTANTIATE_TEST_SUITE_P(
                   error("15.2", 1, "Invalid hexadecimal or binary string",
                         "Invalid location of blank in position 2 in binary string"),
                   15},
-        ErrorCase{"DO without END", "do i = 1 to 2\n  say i\n",
-                  error("14.1", 1, "Incomplete DO/SELECT/IF",
-                        "DO instruction requires a matching END"),
-                  14},
+        ErrorCase{
+            "DO without END", "do i = 1 to 2\n  say i\n",
+            error("14.1", 1, "Incomplete DO/SELECT/IF", "DO instruction requires a matching END"),
+            14},
         ErrorCase{"SELECT without END", "select\nwhen 1 then nop\n",
                   error("14.2", 1, "Incomplete DO/SELECT/IF",
                         "SELECT instruction requires a matching END"),
                   14},
-        ErrorCase{"THEN at the end of the program", "if 1 then\n",
-                  error("14.3", 1, "Incomplete DO/SELECT/IF",
-                        "THEN requires a following instruction"),
-                  14},
-        ErrorCase{"ELSE at the end of the program", "if 1 then nop\nelse\n",
-                  error("14.4", 2, "Incomplete DO/SELECT/IF",
-                        "ELSE requires a following instruction"),
-                  14},
+        ErrorCase{
+            "THEN at the end of the program", "if 1 then\n",
+            error("14.3", 1, "Incomplete DO/SELECT/IF", "THEN requires a following instruction"),
+            14},
+        ErrorCase{
+            "ELSE at the end of the program", "if 1 then nop\nelse\n",
+            error("14.4", 2, "Incomplete DO/SELECT/IF", "ELSE requires a following instruction"),
+            14},
         ErrorCase{"END without DO", "say 1\nend\n",
                   error("10.1", 2, "Unexpected or unmatched END",
                         "END has no corresponding DO or SELECT"),
@@ -270,24 +270,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "END corresponding to SELECT on line 1 must not have a symbol following; "
                         "found \"x\""),
                   10},
-        ErrorCase{"END right after THEN", "do\nif 1 then end\n",
-                  error("10.5", 2, "Unexpected or unmatched END",
-                        "END must not immediately follow THEN"),
-                  10},
-        ErrorCase{"END right after ELSE", "do\nif 1 then nop; else end\n",
-                  error("10.6", 2, "Unexpected or unmatched END",
-                        "END must not immediately follow ELSE"),
-                  10},
+        ErrorCase{
+            "END right after THEN", "do\nif 1 then end\n",
+            error("10.5", 2, "Unexpected or unmatched END", "END must not immediately follow THEN"),
+            10},
+        ErrorCase{
+            "END right after ELSE", "do\nif 1 then nop; else end\n",
+            error("10.6", 2, "Unexpected or unmatched END", "END must not immediately follow ELSE"),
+            10},
         ErrorCase{"THEN without IF", "then say 1\n",
                   error("8.1", 1, "Unexpected THEN or ELSE",
                         "THEN has no corresponding IF or WHEN clause"),
                   8},
-        ErrorCase{"ELSE without IF", "else say 1\n",
-                  error("8.2", 1, "Unexpected THEN or ELSE", "ELSE has no corresponding THEN clause"),
-                  8},
-        ErrorCase{"WHEN without SELECT", "when 1 then nop\n",
-                  error("9.1", 1, "Unexpected WHEN or OTHERWISE", "WHEN has no corresponding SELECT"),
-                  9},
+        ErrorCase{
+            "ELSE without IF", "else say 1\n",
+            error("8.2", 1, "Unexpected THEN or ELSE", "ELSE has no corresponding THEN clause"), 8},
+        ErrorCase{
+            "WHEN without SELECT", "when 1 then nop\n",
+            error("9.1", 1, "Unexpected WHEN or OTHERWISE", "WHEN has no corresponding SELECT"), 9},
         ErrorCase{"OTHERWISE without SELECT", "otherwise nop\n",
                   error("9.2", 1, "Unexpected WHEN or OTHERWISE",
                         "OTHERWISE has no corresponding SELECT"),
@@ -305,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                   error("7.1", 2, "WHEN or OTHERWISE expected",
                         "SELECT on line 1 requires WHEN; found \"say\""),
                   7},
-        ErrorCase{"SELECT with something else after a WHEN", "select\nwhen 1 then nop\nsay 1\nend\n",
+        ErrorCase{"SELECT with something else after a WHEN",
+                  "select\nwhen 1 then nop\nsay 1\nend\n",
                   error("7.2", 3, "WHEN or OTHERWISE expected",
                         "SELECT on line 1 requires WHEN, OTHERWISE, or END; found \"say\""),
                   7},
@@ -346,19 +347,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"parentheses nested too deep",
                   "say " + std::string(300, '(') + "1" + std::string(300, ')') + "\n",
                   error("11", 1, "Control stack full"), 11},
-        ErrorCase{"an expression too long to evaluate safely",
-                  "say 1" +
-                      [] {
-                        std::string terms;
-                        for (int i = 0; i < 1500; ++i) terms += "+1";
-                        return terms;
-                      }() +
-                      "\n",
-                  error("11", 1, "Control stack full"), 11},
-        ErrorCase{"two minus signs, a line comment to some interpreters", "say 1\nsay --5\n",
-                  error("49.1", 2, "Interpretation Error",
-                        "Interpretation Error: \"--\" has two meanings; write \"- -\" or \"/* */\""),
-                  49},
+        ErrorCase{
+            "an expression too long to evaluate safely",
+            "say 1" +
+                [] {
+                  std::string terms;
+                  for (int i = 0; i < 1500; ++i) terms += "+1";
+                  return terms;
+                }() +
+                "\n",
+            error("11", 1, "Control stack full"), 11},
+        ErrorCase{
+            "two minus signs, a line comment to some interpreters", "say 1\nsay --5\n",
+            error("49.1", 2, "Interpretation Error",
+                  "Interpretation Error: \"--\" has two meanings; write \"- -\" or \"/* */\""),
+            49},
         ErrorCase{"a continuation comma on the last line", "say 'a',\n",
                   error("37.1", 1, "Unexpected \",\" or \")\"", "Unexpected \",\""), 37},
         ErrorCase{"a continuation comma at the very end", "say 'a',",

@@ -1017,8 +1017,8 @@ TEST(Limits, ALineIsHeldToTheStringLimit) {
   EXPECT_EQ(call(context, "LINEIN", {f}), "0123456789");
   const rexx::RexxError error = error_of(context, "LINEIN", {f});
   EXPECT_EQ(error.number(), "5.1");
-  EXPECT_EQ(error.message(), std::string(limit_message_prefix) +
-                                 "a string over 10 characters (--max-string)");
+  EXPECT_EQ(error.message(),
+            std::string(limit_message_prefix) + "a string over 10 characters (--max-string)");
   EXPECT_EQ(call(context, "CHARIN", {f, "1", "10"}), "0123456789");
   EXPECT_EQ(error_of(context, "CHARIN", {f, "1", "11"}).number(), "5.1");
 }
@@ -1222,7 +1222,11 @@ ChildRun run_child(const fs::path &directory, std::string_view input, ChildBody 
       context.policy.named_files = named_files;
       body(context, lines);
       for (const auto &[stream, description] : context.notready) {
-        lines.push_back("NOTREADY " + stream + " " + description);
+        std::string line = "NOTREADY ";
+        line += stream;
+        line += ' ';
+        line += description;
+        lines.push_back(std::move(line));
       }
     } catch (...) {
       ::_exit(4);

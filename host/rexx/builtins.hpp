@@ -105,11 +105,11 @@ struct BuiltinRow {
 };
 
 // Each file's table of the functions it defines.
-std::span<const BuiltinRow> string_builtins();      // string_functions.cpp
-std::span<const BuiltinRow> number_builtins();      // number_functions.cpp
-std::span<const BuiltinRow> datetime_builtins();    // datetime.cpp
-std::span<const BuiltinRow> stream_builtins();      // streams.cpp
-std::span<const BuiltinRow> state_builtins();       // state_functions.cpp
+std::span<const BuiltinRow> string_builtins();    // string_functions.cpp
+std::span<const BuiltinRow> number_builtins();    // number_functions.cpp
+std::span<const BuiltinRow> datetime_builtins();  // datetime.cpp
+std::span<const BuiltinRow> stream_builtins();    // streams.cpp
+std::span<const BuiltinRow> state_builtins();     // state_functions.cpp
 
 // The built-in function of that name (in capitals), or none.
 const BuiltinRow *find_builtin(std::string_view name);

@@ -84,6 +84,7 @@ CommandOutcome run_command(std::string_view environment, const std::string &comm
     return outcome;
   }
   std::vector<char *> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string &argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
@@ -92,9 +93,9 @@ CommandOutcome run_command(std::string_view environment, const std::string &comm
   int output_file = -1;
   int error_file = -1;
   const auto fail = [&] {
-    for (int *fd : {&input.read, &input.write, &output.read, &output.write, &error.read,
-                    &error.write, &status.read, &status.write, &input_file, &output_file,
-                    &error_file}) {
+    for (int *fd :
+         {&input.read, &input.write, &output.read, &output.write, &error.read, &error.write,
+          &status.read, &status.write, &input_file, &output_file, &error_file}) {
       close_fd(*fd);
     }
     outcome.indicator = 'F';
@@ -162,7 +163,8 @@ CommandOutcome run_command(std::string_view environment, const std::string &comm
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == input.write) {
-        const ssize_t written = write(input.write, to_write.data(), std::min<std::size_t>(to_write.size(), sizeof buffer));
+        const ssize_t written = write(input.write, to_write.data(),
+                                      std::min<std::size_t>(to_write.size(), sizeof buffer));
         if (written < 0 && errno != EINTR && errno != EAGAIN) {
           close_fd(input.write);
         } else if (written > 0) {

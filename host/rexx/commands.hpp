@@ -18,7 +18,7 @@ struct CommandIO {
   std::string input_stream;          // a file it reads its input from
   bool capture_output = false;       // into output, for a stem
   bool capture_error = false;
-  std::string output_stream;         // a file its output goes to
+  std::string output_stream;  // a file its output goes to
   std::string error_stream;
   bool output_append = false;
   bool error_append = false;

@@ -151,8 +151,7 @@ std::string date_format(const DateTime &date, char format) {
 // time stamp.
 std::string time_format(const DateTime &time, char format) {
   const std::string minute = right_digits(time.minute, 2);
-  const std::string hms =
-      right_digits(time.hour, 2) + ':' + minute + ':' + right_digits(time.second, 2);
+  std::string hms = right_digits(time.hour, 2) + ':' + minute + ':' + right_digits(time.second, 2);
   switch (format) {
     case 'C': {
       // Civil time: midnight is 12:00am and noon 12:00pm. The standard's code writes them
@@ -406,8 +405,7 @@ TimeStamp time_stamp_of(const BuiltinCall &call, std::string_view value, char fo
     not_in_format(call, value, format);
   }
   // Nine digits of hours and of minutes keep this far within a TimeStamp.
-  const TimeStamp whole =
-      (hours * 60 + minutes) * 60 * microseconds_per_second;
+  const TimeStamp whole = (hours * 60 + minutes) * 60 * microseconds_per_second;
   return add_seconds(call, whole, seconds);
 }
 

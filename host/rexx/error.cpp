@@ -44,9 +44,15 @@ constexpr ErrorText error_texts[] = {
     {9, 2, "OTHERWISE has no corresponding SELECT"},
     {10, 0, "Unexpected or unmatched END"},
     {10, 1, "END has no corresponding DO or SELECT"},
-    {10, 2, "END corresponding to DO on line <linenumber> must have a symbol following that matches the control variable (or no symbol); found \"<token>\""},
-    {10, 3, "END corresponding to DO on line <linenumber> must not have a symbol following it because there is no control variable; found \"<token>\""},
-    {10, 4, "END corresponding to SELECT on line <linenumber> must not have a symbol following; found \"<token>\""},
+    {10, 2,
+     "END corresponding to DO on line <linenumber> must have a symbol following that matches the "
+     "control variable (or no symbol); found \"<token>\""},
+    {10, 3,
+     "END corresponding to DO on line <linenumber> must not have a symbol following it because "
+     "there is no control variable; found \"<token>\""},
+    {10, 4,
+     "END corresponding to SELECT on line <linenumber> must not have a symbol following; found "
+     "\"<token>\""},
     {10, 5, "END must not immediately follow THEN"},
     {10, 6, "END must not immediately follow ELSE"},
     // The standard numbers this error but gives it no text; this is the book's.
@@ -68,7 +74,9 @@ constexpr ErrorText error_texts[] = {
     {16, 2, "Cannot SIGNAL to label \"<name>\" because it is inside an IF, SELECT or DO group"},
     {16, 3, "Cannot invoke label \"<name>\" because it is inside an IF, SELECT or DO group"},
     {17, 0, "Unexpected PROCEDURE"},
-    {17, 1, "PROCEDURE is valid only when it is the first instruction executed after an internal CALL or function invocation"},
+    {17, 1,
+     "PROCEDURE is valid only when it is the first instruction executed after an internal CALL or "
+     "function invocation"},
     {18, 0, "THEN expected"},
     {18, 1, "IF keyword on line <linenumber> requires matching THEN clause; found \"<token>\""},
     {18, 2, "WHEN keyword on line <linenumber> requires matching THEN clause; found \"<token>\""},
@@ -105,26 +113,40 @@ constexpr ErrorText error_texts[] = {
     {25, 13, "UPPER must be followed by one of the keywords <keywords>; found \"<token>\""},
     {25, 14, "ERROR must be followed by one of the keywords <keywords>; found \"<token>\""},
     {25, 15, "NUMERIC must be followed by one of the keywords <keywords>; found \"<token>\""},
-    {25, 16, "FOREVER must be followed by one of the keywords <keywords> or nothing; found \"<token>\""},
+    {25, 16,
+     "FOREVER must be followed by one of the keywords <keywords> or nothing; found \"<token>\""},
     {25, 17, "PROCEDURE must be followed by the keyword EXPOSE or nothing; found \"<token>\""},
     {26, 0, "Invalid whole number"},
     {26, 1, "Whole numbers must fit within current DIGITS setting(<value>); found \"<value>\""},
-    {26, 2, "Value of repetition count expression in DO instruction must be zero or a positive whole number; found \"<value>\""},
-    {26, 3, "Value of FOR expression in DO instruction must be zero or a positive whole number; found \"<value>\""},
+    {26, 2,
+     "Value of repetition count expression in DO instruction must be zero or a positive whole "
+     "number; found \"<value>\""},
+    {26, 3,
+     "Value of FOR expression in DO instruction must be zero or a positive whole number; found "
+     "\"<value>\""},
     {26, 4, "Positional pattern of parsing template must be a whole number; found \"<value>\""},
     {26, 5, "NUMERIC DIGITS value must be a positive whole number; found \"<value>\""},
     {26, 6, "NUMERIC FUZZ value must be zero or a positive whole number; found \"<value>\""},
     {26, 7, "Number used in TRACE setting must be a whole number; found \"<value>\""},
-    {26, 8, "Operand to right of the power operator (\"**\") must be a whole number; found \"<value>\""},
-    {26, 11, "Result of <value> % <value> operation would need exponential notation at current NUMERIC DIGITS <value>"},
-    {26, 12, "Result of % operation used for <value> // <value> operation would need exponential notation at current NUMERIC DIGITS <value>"},
+    {26, 8,
+     "Operand to right of the power operator (\"**\") must be a whole number; found \"<value>\""},
+    {26, 11,
+     "Result of <value> % <value> operation would need exponential notation at current NUMERIC "
+     "DIGITS <value>"},
+    {26, 12,
+     "Result of % operation used for <value> // <value> operation would need exponential notation "
+     "at current NUMERIC DIGITS <value>"},
     {27, 0, "Invalid DO syntax"},
     {27, 1, "Invalid use of keyword \"<token>\" in DO clause"},
     {28, 0, "Invalid LEAVE or ITERATE"},
     {28, 1, "LEAVE is valid only within a repetitive DO loop"},
     {28, 2, "ITERATE is valid only within a repetitive DO loop"},
-    {28, 3, "Symbol following LEAVE (\"<token>\") must either match control variable of a current DO loop or be omitted"},
-    {28, 4, "Symbol following ITERATE (\"<token>\") must either match control variable of a current DO loop or be omitted"},
+    {28, 3,
+     "Symbol following LEAVE (\"<token>\") must either match control variable of a current DO loop "
+     "or be omitted"},
+    {28, 4,
+     "Symbol following ITERATE (\"<token>\") must either match control variable of a current DO "
+     "loop or be omitted"},
     {29, 0, "Environment name too long"},
     {29, 1, "Environment name exceeds 250 characters; found \"<name>\""},
     {30, 0, "Name or string too long"},
@@ -135,16 +157,30 @@ constexpr ErrorText error_texts[] = {
     {31, 2, "Variable symbol must not start with a number; found \"<token>\""},
     {31, 3, "Variable symbol must not start with a \".\"; found \"<token>\""},
     {33, 0, "Invalid expression result"},
-    {33, 1, "Value of NUMERIC DIGITS (\"<value>\") must exceed value of NUMERIC FUZZ \"(<value>)\""},
+    {33, 1,
+     "Value of NUMERIC DIGITS (\"<value>\") must exceed value of NUMERIC FUZZ \"(<value>)\""},
     {33, 2, "Value of NUMERIC DIGITS (\"<value>\") must not exceed 99999"},
-    {33, 3, "Result of expression following NUMERIC FORM must start with \"E\" or \"S\"; found \"<value>\""},
+    {33, 3,
+     "Result of expression following NUMERIC FORM must start with \"E\" or \"S\"; found "
+     "\"<value>\""},
     {34, 0, "Logical value not \"0\" or \"1\""},
-    {34, 1, "Value of expression following IF keyword must be exactly \"0\" or \"1\"; found \"<value>\""},
-    {34, 2, "Value of expression following WHEN keyword must be exactly \"0\" or \"1\"; found \"<value>\""},
-    {34, 3, "Value of expression following WHILE keyword must be exactly \"0\" or \"1\"; found \"<value>\""},
-    {34, 4, "Value of expression following UNTIL keyword must be exactly \"0\" or \"1\"; found \"<value>\""},
-    {34, 5, "Value of expression to left of logical operator \"<operator>\" must be exactly \"0\" or \"1\"; found \"<value>\""},
-    {34, 6, "Value of expression to right of logical operator \"<operator>\" must be exactly \"0\" or \"1\"; found \"<value>\""},
+    {34, 1,
+     "Value of expression following IF keyword must be exactly \"0\" or \"1\"; found \"<value>\""},
+    {34, 2,
+     "Value of expression following WHEN keyword must be exactly \"0\" or \"1\"; found "
+     "\"<value>\""},
+    {34, 3,
+     "Value of expression following WHILE keyword must be exactly \"0\" or \"1\"; found "
+     "\"<value>\""},
+    {34, 4,
+     "Value of expression following UNTIL keyword must be exactly \"0\" or \"1\"; found "
+     "\"<value>\""},
+    {34, 5,
+     "Value of expression to left of logical operator \"<operator>\" must be exactly \"0\" or "
+     "\"1\"; found \"<value>\""},
+    {34, 6,
+     "Value of expression to right of logical operator \"<operator>\" must be exactly \"0\" or "
+     "\"1\"; found \"<value>\""},
     {35, 0, "Invalid expression"},
     {35, 1, "Invalid expression detected at \"<token>\""},
     {36, 0, "Unmatched \"(\" in expression"},
@@ -166,28 +202,40 @@ constexpr ErrorText error_texts[] = {
     {40, 13, "<bif> argument <argnumber> must be zero or positive; found \"<value>\""},
     {40, 14, "<bif> argument <argnumber> must be positive; found \"<value>\""},
     {40, 15, "<bif> argument <argnumber> must fit in <value> digits; found \"<value>\""},
-    {40, 16, "<bif> argument 1 requires a whole number fitting within DIGITS(<value>); found \"<value>\""},
-    {40, 17, "<bif> argument 1 must have an integer part in the range 0:90 and a decimal part no larger than .9; found \"<value>\""},
+    {40, 16,
+     "<bif> argument 1 requires a whole number fitting within DIGITS(<value>); found \"<value>\""},
+    {40, 17,
+     "<bif> argument 1 must have an integer part in the range 0:90 and a decimal part no larger "
+     "than .9; found \"<value>\""},
     {40, 18, "<bif> conversion must have a year in the range 0001 to 9999"},
-    {40, 19, "<bif> argument 2, \"<value>\", is not in the format described by argument 3, \"<value>\""},
+    {40, 19,
+     "<bif> argument 2, \"<value>\", is not in the format described by argument 3, \"<value>\""},
     {40, 21, "<bif> argument <argnumber> must not be null"},
     {40, 23, "<bif> argument <argnumber> must be a single character; found \"<value>\""},
     {40, 24, "<bif> argument 1 must be a binary string; found \"<value>\""},
     {40, 25, "<bif> argument 1 must be a hexadecimal string; found \"<value>\""},
     {40, 26, "<bif> argument 1 must be a valid symbol; found \"<value>\""},
     {40, 27, "<bif> argument 1 must be a valid stream name; found \"<value>\""},
-    {40, 28, "<bif> argument <argnumber>, option must start with one of \"<optionslist>\"; found \"<value>\""},
+    {40, 28,
+     "<bif> argument <argnumber>, option must start with one of \"<optionslist>\"; found "
+     "\"<value>\""},
     {40, 29, "<bif> conversion to format \"<value>\" is not allowed"},
     {40, 31, "<bif> argument 1 (\"<value>\") must not exceed 100000"},
-    {40, 32, "<bif> the difference between argument 1 (\"<value>\") and argument 2 (\"<value>\") must not exceed 100000"},
-    {40, 33, "<bif> argument 1 (\"<value>\") must be less than or equal to argument 2 (\"<value>\")"},
-    {40, 34, "<bif> argument 1 (\"<value>\") must be less than or equal to the number of lines in the program (<sourceline()>)"},
+    {40, 32,
+     "<bif> the difference between argument 1 (\"<value>\") and argument 2 (\"<value>\") must not "
+     "exceed 100000"},
+    {40, 33,
+     "<bif> argument 1 (\"<value>\") must be less than or equal to argument 2 (\"<value>\")"},
+    {40, 34,
+     "<bif> argument 1 (\"<value>\") must be less than or equal to the number of lines in the "
+     "program (<sourceline()>)"},
     {40, 35, "<bif> argument 1 cannot be expressed as a whole number; found \"<value>\""},
     {40, 36, "<bif> argument 1 must be the name of a variable in the pool; found \"<value>\""},
     {40, 37, "<bif> argument 3 must be the name of a pool; found \"<value>\""},
     {40, 38, "<bif> argument <argnumber> is not large enough to format \"<value>\""},
     {40, 39, "<bif> argument 3 is not zero or one; found \"<value>\""},
-    {40, 41, "<bif> argument <argnumber> must be within the bounds of the stream; found \"<value>\""},
+    {40, 41,
+     "<bif> argument <argnumber> must be within the bounds of the stream; found \"<value>\""},
     {40, 42, "<bif> argument 1; cannot position on this stream; found \"<value>\""},
     {41, 0, "Bad arithmetic conversion"},
     {41, 1, "Non-numeric value (\"<value>\") to left of arithmetic operation \"<operator>\""},
@@ -195,18 +243,24 @@ constexpr ErrorText error_texts[] = {
     {41, 3, "Non-numeric value (\"<value>\") used with prefix operator \"<operator>\""},
     {41, 4, "Value of TO expression in DO instruction must be numeric; found \"<value>\""},
     {41, 5, "Value of BY expression in DO instruction must be numeric; found \"<value>\""},
-    {41, 6, "Value of control variable expression of DO instruction must be numeric; found \"<value>\""},
+    {41, 6,
+     "Value of control variable expression of DO instruction must be numeric; found \"<value>\""},
     {41, 7, "Exponent exceeds 9 digits; found \"<value>\""},
     {42, 0, "Arithmetic overflow/underflow"},
-    {42, 1, "Arithmetic overflow detected at \"<value> <operation> <value>\"; exponent of result requires more than 9 digits"},
-    {42, 2, "Arithmetic underflow detected at \"<value> <operation> <value>\"; exponent of result requires more than 9 digits"},
+    {42, 1,
+     "Arithmetic overflow detected at \"<value> <operation> <value>\"; exponent of result requires "
+     "more than 9 digits"},
+    {42, 2,
+     "Arithmetic underflow detected at \"<value> <operation> <value>\"; exponent of result "
+     "requires more than 9 digits"},
     {42, 3, "Arithmetic overflow; divisor must not be zero"},
     {43, 0, "Routine not found"},
     {43, 1, "Could not find routine \"<name>\""},
     {44, 0, "Function did not return data"},
     {44, 1, "No data returned from function \"<name>\""},
     {45, 0, "No data specified on function RETURN"},
-    {45, 1, "Data expected on RETURN instruction because routine \"<name>\" was called as a function"},
+    {45, 1,
+     "Data expected on RETURN instruction because routine \"<name>\" was called as a function"},
     {46, 0, "Invalid variable reference"},
     {46, 1, "Extra token (\"<token>\") found in variable reference; \")\" expected"},
     {47, 0, "Unexpected label"},
@@ -225,7 +279,8 @@ constexpr ErrorText error_texts[] = {
     {53, 2, "Variable reference expected after STEM keyword; found \"<token>\""},
     {53, 3, "Argument to STEM must have one period, as its last character; found \"<name>\""},
     {54, 0, "Invalid STEM value"},
-    {54, 1, "For this STEM APPEND, the value of \"<name>\" must be a count of lines; found: \"<value>\""},
+    {54, 1,
+     "For this STEM APPEND, the value of \"<name>\" must be a count of lines; found: \"<value>\""},
 };
 
 constexpr bool in_order() {
@@ -241,11 +296,11 @@ static_assert(in_order(), "error_texts is searched by halves");
 }  // namespace
 
 std::string_view error_text(int code, int subcode) {
-  const auto *found = std::lower_bound(
-      std::begin(error_texts), std::end(error_texts), std::pair(code, subcode),
-      [](const ErrorText &row, std::pair<int, int> key) {
-        return std::pair(row.code, row.subcode) < key;
-      });
+  const auto *found =
+      std::lower_bound(std::begin(error_texts), std::end(error_texts), std::pair(code, subcode),
+                       [](const ErrorText &row, std::pair<int, int> key) {
+                         return std::pair(row.code, row.subcode) < key;
+                       });
   if (found == std::end(error_texts) || found->code != code || found->subcode != subcode) {
     return {};
   }

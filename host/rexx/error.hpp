@@ -56,7 +56,7 @@ std::string expand_message(std::string_view text, const std::vector<std::string>
 void write_error_message(const RexxError &error, const std::string &program);
 
 // The limits an error text names.
-inline constexpr int max_name_length = 250;          // of a symbol
+inline constexpr int max_name_length = 250;         // of a symbol
 inline constexpr int max_environment_length = 250;  // of an ADDRESS environment's name
 inline constexpr int max_message_insert = 50;
 

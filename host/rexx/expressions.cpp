@@ -189,7 +189,8 @@ void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
     if (i > 0) tail += '.';
     const Symbol::Tail &part = symbol.tails[i];
     const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
-    const std::string &text = variable != nullptr && variable->has_value ? variable->value : part.text;
+    const std::string &text =
+        variable != nullptr && variable->has_value ? variable->value : part.text;
     check_length(symbol.name.size() + tail.size() + text.size());
     tail += text;
   }
@@ -543,10 +544,9 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     const Expr *argument = site.arguments[i];
     if (argument == nullptr) continue;
     const std::string *text = &value(*argument, owned[i], activation);
-    const bool later_calls = std::any_of(site.arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                         site.arguments.end(), [](const Expr *later) {
-                                           return later != nullptr && later->has_call;
-                                         });
+    const bool later_calls = std::any_of(
+        site.arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, site.arguments.end(),
+        [](const Expr *later) { return later != nullptr && later->has_call; });
     if (text != &owned[i] && (later_calls || site.builtin == nullptr)) {
       owned[i] = *text;
       text = &owned[i];
@@ -618,7 +618,8 @@ std::optional<std::string> Interpreter::call_routine(std::uint32_t label, const 
   }
   // A routine's arguments are held while it runs, so recursion is held to the variable bytes.
   std::uint64_t bytes = entry_overhead;
-  for (const Argument &argument : arguments) bytes += entry_overhead + (argument ? argument->size() : 0);
+  for (const Argument &argument : arguments)
+    bytes += entry_overhead + (argument ? argument->size() : 0);
   if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
   callee.arguments = std::move(arguments);
   callee.held = bytes;

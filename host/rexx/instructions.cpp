@@ -224,8 +224,8 @@ void Interpreter::numeric_instruction(const Clause &clause, Activation &activati
     return;
   }
   const bool digits = clause.kind == ClauseKind::numeric_digits;
-  const std::string value = clause.expr != nullptr ? evaluate(*clause.expr, activation)
-                                                   : std::string(digits ? "9" : "0");
+  const std::string value =
+      clause.expr != nullptr ? evaluate(*clause.expr, activation) : std::string(digits ? "9" : "0");
   Number number;
   const int subcode = digits ? 5 : 6;
   if (parse_number(value, number) != NumberSyntax::number || !is_whole(number, numeric.digits)) {
@@ -234,7 +234,8 @@ void Interpreter::numeric_instruction(const Clause &clause, Activation &activati
   const std::string shown = normalised(number, arithmetic());
   const std::optional<long long> whole = whole_value(number, 18);
   if (digits) {
-    if (!whole || *whole <= numeric.fuzz) throw RexxError(33, 1, {shown, std::to_string(numeric.fuzz)});
+    if (!whole || *whole <= numeric.fuzz)
+      throw RexxError(33, 1, {shown, std::to_string(numeric.fuzz)});
     if (*whole > max_digits) throw RexxError(33, 2, {shown});
     numeric.digits = static_cast<int>(*whole);
   } else {
@@ -305,7 +306,8 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
   std::size_t at = 0;
   std::size_t argument = 0;
   const auto next_source = [&]() -> std::string {
-    if (parse.source != ParseSource::arg) return argument++ == 0 ? std::move(source) : std::string();
+    if (parse.source != ParseSource::arg)
+      return argument++ == 0 ? std::move(source) : std::string();
     const std::vector<Argument> &arguments = activation.arguments;
     const std::size_t n = argument++;
     return n < arguments.size() && arguments[n] ? *arguments[n] : std::string();
@@ -348,7 +350,8 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
       }
       ++token;
       if (item.kind == TemplateItem::Kind::pattern) {
-        const std::string pattern = item.symbol != nullptr ? variable_text(*item.symbol) : item.text;
+        const std::string pattern =
+            item.symbol != nullptr ? variable_text(*item.symbol) : item.text;
         charge(source_end - std::min(source_end, data_start) + pattern.size());
         const std::size_t found =
             pattern.empty() ? std::string::npos : find_text(source, pattern, data_start);
@@ -403,8 +406,8 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
       data = std::string_view(source).substr(data_start, data_end - std::min(data_end, data_start));
     }
     // WordParse: each target but the last of the run takes a word and the blank after it.
-    for (std::size_t i = first_target; i < items.size() && items[i].kind == TemplateItem::Kind::target;
-         ++i) {
+    for (std::size_t i = first_target;
+         i < items.size() && items[i].kind == TemplateItem::Kind::target; ++i) {
       const TemplateItem &target = items[i];
       const bool last = i + 1 >= items.size() || items[i + 1].kind != TemplateItem::Kind::target;
       std::string_view taken = data;
@@ -431,12 +434,13 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
 void Interpreter::trace_instruction(const Clause &clause, Activation &activation) {
   // In interactive tracing, a TRACE of the program itself is ignored.
   if (activation.interactive) return;
-  const std::string value = clause.expr != nullptr ? evaluate(*clause.expr, activation)
-                                                   : clause.details->setting;
+  const std::string value =
+      clause.expr != nullptr ? evaluate(*clause.expr, activation) : clause.details->setting;
   set_trace(value);
 }
 
-void Interpreter::set_trace(std::string_view value) {
+void Interpreter::set_trace(std::string_view setting_text) {
+  const std::string_view value = setting_text;
   Activation &activation = *current_;
   Number number;
   if (parse_number(value, number) == NumberSyntax::number) {
@@ -473,7 +477,8 @@ Interpreter::Completion Interpreter::interpret(const Clause &clause, Activation 
   const std::string text = evaluate(*clause.expr, activation);
   if (tracing_results(activation)) trace_value(">>>", text, activation);
   clause_end(activation);  // HALT is tested for before the text runs
-  if (text.size() > options_.limits.program_bytes) limit_passed(Limit::program_bytes, options_.limits);
+  if (text.size() > options_.limits.program_bytes)
+    limit_passed(Limit::program_bytes, options_.limits);
   if (interpret_depth_ >= max_nesting) throw RexxError(11, 0);
   charge(text.size() * 4);
   const std::unique_ptr<Chunk> chunk = parse_interpret(*program_, text, options_.limits);
@@ -523,7 +528,8 @@ void Interpreter::address_instruction(const Clause &clause, Activation &activati
   std::string command_text;
   if (address.command != nullptr) {
     command_text = evaluate(*address.command, activation);
-    if (activation.trace == 'C' || activation.trace == 'A') trace_value(">>>", command_text, activation);
+    if (activation.trace == 'C' || activation.trace == 'A')
+      trace_value(">>>", command_text, activation);
   }
   // A redirection names a stream by its variable's value, a stem by its name.
   const auto resolve = [&](const Redirection &redirection, std::string &name) {
@@ -593,8 +599,10 @@ void Interpreter::command(const std::string &text, const Environment &environmen
   check_append(environment.error, environment.error_name);
   io.capture_output = environment.output.kind != Redirection::Kind::normal;
   io.capture_error = environment.error.kind != Redirection::Kind::normal;
-  io.output_stream = environment.output.kind == Redirection::Kind::stream ? environment.output_name : "";
-  io.error_stream = environment.error.kind == Redirection::Kind::stream ? environment.error_name : "";
+  io.output_stream =
+      environment.output.kind == Redirection::Kind::stream ? environment.output_name : "";
+  io.error_stream =
+      environment.error.kind == Redirection::Kind::stream ? environment.error_name : "";
   io.output_append = environment.output.append;
   io.error_append = environment.error.append;
   io.max_output = options_.limits.string_length;

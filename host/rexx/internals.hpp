@@ -19,6 +19,18 @@ struct Interpreter::Frame {
   Frame *outer;
 };
 
+// A repetitive DO's state while it runs: its TO, BY and FOR, or its count.
+struct Interpreter::LoopState {
+  std::optional<std::string> to;
+  std::string by = "1";
+  bool descending = false;
+  std::optional<long long> repeat;
+  std::optional<long long> for_count;
+  // TO and BY as whole numbers, for the loops that count with machine integers.
+  std::optional<long long> integer_to;
+  std::optional<long long> integer_by = 1;
+};
+
 // A condition a CALL ON delayed to the end of its clause.
 struct Pending {
   bool waiting = false;

@@ -80,7 +80,8 @@ RunResult Interpreter::run(std::string_view source) {
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto bottom = reinterpret_cast<std::uintptr_t>(low);
     const std::uintptr_t available = here > bottom ? here - bottom : 0;
-    const std::uintptr_t margin = std::min<std::uintptr_t>(256 * 1024, available / 2);
+    const std::uintptr_t margin =
+        std::min<std::uintptr_t>(std::uintptr_t{256} * 1024, available / 2);
     stack_limit_ = bottom + margin;
   }
 
@@ -159,10 +160,12 @@ std::uint32_t Interpreter::execute(const Chunk &chunk, std::uint32_t pc, Activat
   count_clause();
   ++clause_serial_;
   if (!chunk.interpreted) activation.line = clause.line;
-  if (tracing_clauses(activation) || (clause.kind == ClauseKind::label && activation.trace == 'L')) {
+  if (tracing_clauses(activation) ||
+      (clause.kind == ClauseKind::label && activation.trace == 'L')) {
     trace_clause(chunk, clause, activation);
   }
-  if (clause.kind != ClauseKind::label) activation.allow_procedure = clause.kind == ClauseKind::procedure && activation.allow_procedure;
+  if (clause.kind != ClauseKind::label)
+    activation.allow_procedure = clause.kind == ClauseKind::procedure && activation.allow_procedure;
   std::uint32_t next = pc + 1;
   switch (clause.kind) {
     case ClauseKind::label:
@@ -353,8 +356,8 @@ void Interpreter::report(const RexxError &error, Activation &activation) {
   for (Activation *level = &activation; level != nullptr; level = level->caller) {
     for (Frame *frame = level->frame; frame != nullptr; frame = frame->outer) {
       const Chunk &chunk = *frame->chunk;
-      const std::uint32_t index = std::min<std::uint32_t>(
-          *frame->pc, static_cast<std::uint32_t>(chunk.clauses.size()) - 1);
+      const std::uint32_t index =
+          std::min<std::uint32_t>(*frame->pc, static_cast<std::uint32_t>(chunk.clauses.size()) - 1);
       if (chunk.clauses.empty()) continue;
       trace_clause(chunk, chunk.clauses[index], *level, first ? "*-*" : "+++");
       first = false;
@@ -364,17 +367,6 @@ void Interpreter::report(const RexxError &error, Activation &activation) {
 }
 
 // ---- loops --------------------------------------------------------------------------------
-
-struct Interpreter::LoopState {
-  std::optional<std::string> to;
-  std::string by = "1";
-  bool descending = false;
-  std::optional<long long> repeat;
-  std::optional<long long> for_count;
-  // TO and BY as whole numbers, for the loops that count with machine integers.
-  std::optional<long long> integer_to;
-  std::optional<long long> integer_by = 1;
-};
 
 std::uint32_t Interpreter::start_loop(const Clause &clause, std::uint32_t pc,
                                       Activation &activation, std::vector<LoopState> &loops) {
@@ -398,7 +390,8 @@ std::uint32_t Interpreter::start_loop(const Clause &clause, std::uint32_t pc,
     }
     const std::optional<long long> whole =
         whole_value(number, std::min(activation.numeric.digits, 18));
-    if (!whole || *whole < 0) throw RexxError(26, subcode, {normalised(number, arithmetic_context)});
+    if (!whole || *whole < 0)
+      throw RexxError(26, subcode, {normalised(number, arithmetic_context)});
     return *whole;
   };
   std::string start;
@@ -435,12 +428,10 @@ std::uint32_t Interpreter::start_loop(const Clause &clause, std::uint32_t pc,
 }
 
 // The tests before each pass: TO, the repetition count, FOR, WHILE.
-bool Interpreter::loop_goes_on(const LoopDetails &loop, LoopState &state,
-                               Activation &activation) {
+bool Interpreter::loop_goes_on(const LoopDetails &loop, LoopState &state, Activation &activation) {
   if (state.to) {
-    Variable *control = loop.control->kind == Symbol::Kind::simple
-                            ? simple_at(loop.control->slot, false)
-                            : nullptr;
+    Variable *control =
+        loop.control->kind == Symbol::Kind::simple ? simple_at(loop.control->slot, false) : nullptr;
     const std::optional<long long> current =
         control != nullptr && control->has_value ? integer_value(*control) : std::nullopt;
     if (current && state.integer_to && activation.numeric.digits <= 18) {
@@ -465,7 +456,8 @@ bool Interpreter::loop_goes_on(const LoopDetails &loop, LoopState &state,
     if (*state.for_count == 0) return false;
     --*state.for_count;
   }
-  if (loop.condition != nullptr && !loop.until) return condition_value(*loop.condition, 3, activation);
+  if (loop.condition != nullptr && !loop.until)
+    return condition_value(*loop.condition, 3, activation);
   return true;
 }
 
@@ -484,9 +476,8 @@ std::uint32_t Interpreter::iterate_loop(const Chunk &chunk, std::uint32_t do_cla
     return leave();
   }
   if (loop.control != nullptr) {
-    Variable *control = loop.control->kind == Symbol::Kind::simple
-                            ? simple_at(loop.control->slot, false)
-                            : nullptr;
+    Variable *control =
+        loop.control->kind == Symbol::Kind::simple ? simple_at(loop.control->slot, false) : nullptr;
     const std::optional<long long> current =
         control != nullptr && control->has_value ? integer_value(*control) : std::nullopt;
     const int digits = activation.numeric.digits;
@@ -526,8 +517,7 @@ void Interpreter::raise(Condition condition, std::string description, std::strin
   if (!trap.by_call) {
     trap.state = Trap::State::off;
     const std::uint32_t target = signal_target(trap.label);
-    activation.condition = {std::string(name), std::move(description), std::move(extra),
-                            "SIGNAL"};
+    activation.condition = {std::string(name), std::move(description), std::move(extra), "SIGNAL"};
     set_special("SIGL", std::to_string(activation.line));
     throw SignalTo{&activation, target};
   }
@@ -556,8 +546,8 @@ void Interpreter::call_trap(Condition condition, Activation &activation) {
   const auto found = program_->labels.find(label);
   if (found == program_->labels.end()) throw RexxError(16, 1, {label});
   if (found->second.trace_only) throw RexxError(16, 3, {label});
-  ConditionInfo information{std::string(condition_names[index]), pending.description,
-                            pending.extra, "CALL"};
+  ConditionInfo information{std::string(condition_names[index]), pending.description, pending.extra,
+                            "CALL"};
   const int line = activation.line;
   activation.line = pending.line;
   pending_information_ = &information;
@@ -578,8 +568,7 @@ ArithmeticContext Interpreter::arithmetic() {
   context.settings = current_->numeric;
   context.work = &work_;
   context.limits = &options_.limits;
-  if (current_->traps[static_cast<std::size_t>(Condition::lostdigits)].state !=
-      Trap::State::off) {
+  if (current_->traps[static_cast<std::size_t>(Condition::lostdigits)].state != Trap::State::off) {
     context.data = this;
     context.lost_digits = [](void *data, const Number &operand) {
       auto &self = *static_cast<Interpreter *>(data);
@@ -641,7 +630,8 @@ void Interpreter::trace_clause(const Chunk &chunk, const Clause &clause, Activat
                                std::string_view tag) {
   const std::string_view source = chunk.source;
   const int line = chunk.interpreted ? activation.line : clause.line;
-  std::uint32_t begin = std::min<std::uint32_t>(clause.begin, static_cast<std::uint32_t>(source.size()));
+  std::uint32_t begin =
+      std::min<std::uint32_t>(clause.begin, static_cast<std::uint32_t>(source.size()));
   const std::uint32_t end = std::min<std::uint32_t>(std::max(clause.end, begin),
                                                     static_cast<std::uint32_t>(source.size()));
   // The start of the clause's first line.

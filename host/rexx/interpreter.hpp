@@ -10,8 +10,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builtins.hpp"
@@ -106,7 +106,7 @@ class Interpreter : public Context, public ombrix::Pool {
   const NumericSettings &numeric() const;
   // The trace setting as TRACE() gives it, and setting it.
   std::string trace_setting() const;
-  void set_trace(std::string_view setting);
+  void set_trace(std::string_view setting_text);
   const std::string &address_name() const;
   const Environment &address_environment() const;
   std::size_t queued() const { return queue_.size(); }
@@ -163,8 +163,8 @@ class Interpreter : public Context, public ombrix::Pool {
   void report(const RexxError &error, Activation &activation);
   std::uint32_t start_loop(const Clause &clause, std::uint32_t pc, Activation &activation,
                            std::vector<LoopState> &loops);
-  std::uint32_t iterate_loop(const Chunk &chunk, std::uint32_t do_clause,
-                             Activation &activation, std::vector<LoopState> &loops);
+  std::uint32_t iterate_loop(const Chunk &chunk, std::uint32_t do_clause, Activation &activation,
+                             std::vector<LoopState> &loops);
   bool loop_goes_on(const LoopDetails &loop, LoopState &state, Activation &activation);
 
   // ---- instructions (instructions.cpp) ----
@@ -176,8 +176,8 @@ class Interpreter : public Context, public ombrix::Pool {
   void procedure(const Clause &clause, Activation &activation);
   void numeric_instruction(const Clause &clause, Activation &activation);
   void parse_instruction(const Clause &clause, Activation &activation);
-  void parse_template(const std::vector<TemplateItem> &items, std::size_t &at,
-                      std::string source, bool upper, Activation &activation);
+  void parse_template(const std::vector<TemplateItem> &items, std::size_t &at, std::string source,
+                      bool upper, Activation &activation);
   void push_or_queue(const Clause &clause, Activation &activation, bool push);
   void trace_instruction(const Clause &clause, Activation &activation);
   void address_instruction(const Clause &clause, Activation &activation);
@@ -201,8 +201,8 @@ class Interpreter : public Context, public ombrix::Pool {
                                     Activation &activation);
   void binary(const Expr &expr, std::string &out, Activation &activation);
   void prefix(const Expr &expr, std::string &out, Activation &activation);
-  void arithmetic(Operator op, const std::string &left, const std::string &right,
-                  std::string &out, Activation &activation);
+  void arithmetic(Operator op, const std::string &left, const std::string &right, std::string &out,
+                  Activation &activation);
   bool compare(Operator op, const std::string &left, const std::string &right,
                Activation &activation);
   std::optional<long long> integer_of(const Expr &expr, Activation &activation);
@@ -230,8 +230,7 @@ class Interpreter : public Context, public ombrix::Pool {
   std::string source_string() const;
 
   // ---- calls ----
-  std::optional<std::string> invoke(const CallSite &site, bool as_function,
-                                    Activation &activation);
+  std::optional<std::string> invoke(const CallSite &site, bool as_function, Activation &activation);
   std::optional<std::string> call_routine(std::uint32_t label, const std::string &name,
                                           std::vector<Argument> arguments, bool as_function,
                                           Activation &caller, const Condition *condition);

@@ -40,10 +40,10 @@ constexpr std::pair<std::string_view, Operator> compound_operators[] = {
 };
 
 constexpr std::pair<char, Operator> single_operators[] = {
-    {'+', Operator::add},     {'-', Operator::subtract},  {'*', Operator::multiply},
-    {'/', Operator::divide},  {'%', Operator::integer_divide}, {'|', Operator::or_},
-    {'&', Operator::and_},    {'=', Operator::equal},     {'>', Operator::greater},
-    {'<', Operator::less},    {'\\', Operator::not_},
+    {'+', Operator::add},    {'-', Operator::subtract},       {'*', Operator::multiply},
+    {'/', Operator::divide}, {'%', Operator::integer_divide}, {'|', Operator::or_},
+    {'&', Operator::and_},   {'=', Operator::equal},          {'>', Operator::greater},
+    {'<', Operator::less},   {'\\', Operator::not_},
 };
 
 bool begins_operator(std::string_view text) {
@@ -89,8 +89,7 @@ class Lexer {
     return position_ + ahead < source_.size() ? source_[position_ + ahead] : '\0';
   }
 
-  [[noreturn]] void fail(int code, int subcode, std::vector<std::string> inserts,
-                         int line) const {
+  [[noreturn]] void fail(int code, int subcode, std::vector<std::string> inserts, int line) const {
     RexxError error(code, subcode, std::move(inserts));
     error.line = line;
     throw error;
@@ -248,7 +247,8 @@ class Lexer {
       }
       if (i == 0) fail(15, blank_message, {"1"}, line_);
       if (is_blank(text[i - 1])) continue;
-      if (blank_seen && run % group != 0) fail(15, blank_message, {std::to_string(blank_at + 1)}, line_);
+      if (blank_seen && run % group != 0)
+        fail(15, blank_message, {std::to_string(blank_at + 1)}, line_);
       blank_seen = true;
       blank_at = i;
       run = 0;
@@ -288,7 +288,8 @@ class Lexer {
     if (peek() == '+' || peek() == '-') {
       std::size_t digits_end = position_ + 1;
       while (digits_end < source_.size() && is_digit(source_[digits_end])) ++digits_end;
-      const bool then_symbol = digits_end < source_.size() && is_symbol_character(source_[digits_end]);
+      const bool then_symbol =
+          digits_end < source_.size() && is_symbol_character(source_[digits_end]);
       if (digits_end > position_ + 1 && !then_symbol &&
           is_exponent_form(source_.substr(begin, position_ - begin),
                            source_.substr(position_ + 1, digits_end - position_ - 1))) {
@@ -308,9 +309,7 @@ class Lexer {
     const std::size_t begin = position_;
     const auto negator = [](char c) { return c == '^' ? '\\' : c; };
     if (peek() == '-' && peek(1) == '-') {
-      fail(49, 1,
-           {"\"--\" has two meanings; write \"- -\" or \"/* */\""},
-           line_);
+      fail(49, 1, {"\"--\" has two meanings; write \"- -\" or \"/* */\""}, line_);
     }
     std::string joined(1, negator(peek()));
     ++position_;

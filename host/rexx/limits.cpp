@@ -22,11 +22,9 @@ constexpr LimitRow rows[] = {
      "refuse variables, arguments, queue and registrations of more than N bytes",
      "over N bytes held"},
     {Limit::program_bytes, "--max-program-bytes", &Limits::program_bytes,
-     "refuse a program, or an INTERPRET string, longer than N bytes",
-     "program text over N bytes"},
+     "refuse a program, or an INTERPRET string, longer than N bytes", "program text over N bytes"},
     {Limit::seconds, "--max-seconds", &Limits::seconds,
-     "stop after N seconds of processor time (0: no limit)",
-     "over N seconds of processor time"},
+     "stop after N seconds of processor time (0: no limit)", "over N seconds of processor time"},
     {Limit::streams, "--max-streams", &Limits::streams, "refuse to open more than N streams",
      "more than N streams open"},
 };

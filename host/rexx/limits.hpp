@@ -20,7 +20,7 @@ struct Limits {
   // the arguments of calls being made, the queue, registrations.
   std::uint64_t variable_bytes = std::uint64_t{1} << 30;
   std::uint64_t program_bytes = std::uint64_t{4} * 1024 * 1024;
-  std::uint64_t seconds = 0;  // of processor time; 0 for none
+  std::uint64_t seconds = 0;    // of processor time; 0 for none
   std::uint64_t streams = 100;  // streams open at once
 };
 
@@ -29,8 +29,16 @@ inline constexpr int max_nesting = 200;
 // Operators in one expression, prefix ones included.
 inline constexpr int max_operators = 1000;
 
-enum class Limit { clauses, work, string_length, variables, variable_bytes, program_bytes,
-                   seconds, streams };
+enum class Limit {
+  clauses,
+  work,
+  string_length,
+  variables,
+  variable_bytes,
+  program_bytes,
+  seconds,
+  streams
+};
 
 struct LimitRow {
   Limit limit;

@@ -425,9 +425,7 @@ std::string datatype_handler(BuiltinCall &call) {
 constexpr std::string_view hex_digits = "0123456789ABCDEF";
 
 std::size_t hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::size_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::size_t>(c - 'a' + 10);
-  return static_cast<std::size_t>(c - 'A' + 10);
+  return hex_digits.find(upper_case(c));
 }
 
 std::string without_blanks_inside(std::string_view text) {

@@ -938,7 +938,7 @@ Division whole_divide_wide(const WideOperand &a, const WideOperand &b, Operation
   x.append(static_cast<std::size_t>(a.exponent - low), '0');
   std::string y = b.digits;
   y.append(static_cast<std::size_t>(b.exponent - low), '0');
-  charge(context, units(static_cast<long long>(x.size() + y.size())) +
+  charge(context, units(static_cast<long long>(x.size()) + static_cast<long long>(y.size())) +
                       limb_count(digits + 2) * limb_count(static_cast<long long>(y.size())));
   Limbs q;
   Limbs r;
@@ -1328,7 +1328,8 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
   } else {
     first_part = integer.substr(integer_first);
   }
-  const auto count = static_cast<long long>(first_part.size() + second_part.size());
+  const auto count =
+      static_cast<long long>(first_part.size()) + static_cast<long long>(second_part.size());
   if (count <= small_digits) {
     u128 value = value_of(first_part);
     for (char c : second_part) value = value * 10 + static_cast<unsigned>(c - '0');

@@ -142,8 +142,8 @@ class Parser {
   }
   // The end of a clause: where its last token ends.
   void finish(std::uint32_t index) {
-    if (position_ > 0) chunk_.clauses[index].end = std::max(chunk_.clauses[index].begin,
-                                                             tokens_[position_ - 1].end);
+    if (position_ > 0)
+      chunk_.clauses[index].end = std::max(chunk_.clauses[index].begin, tokens_[position_ - 1].end);
   }
   // A step of the list that is no clause of the program: not traced, not counted.
   std::uint32_t emit_step(ClauseKind kind) {
@@ -258,8 +258,8 @@ class Parser {
     if (!at_clause_end()) made.expr = expression({});
     expect_clause_end();
     finish(index);
-    clause(index).appends = clause(index).expr != nullptr &&
-                            appends_to(*clause(index).expr, *clause(index).target);
+    clause(index).appends =
+        clause(index).expr != nullptr && appends_to(*clause(index).expr, *clause(index).target);
   }
 
   void command() {
@@ -565,7 +565,8 @@ class Parser {
         fail_at(peek(), 25, 5, {"ERROR, INPUT, or OUTPUT", shown(peek())});
       }
     }
-    if (!input && !output && !error) fail_at(peek(), 25, 5, {"ERROR, INPUT, or OUTPUT", shown(peek())});
+    if (!input && !output && !error)
+      fail_at(peek(), 25, 5, {"ERROR, INPUT, or OUTPUT", shown(peek())});
   }
 
   // ---- PARSE ------------------------------------------------------------------------
@@ -709,7 +710,8 @@ class Parser {
     LoopDetails &loop = details(index).loop;
     loop.depth = static_cast<std::uint32_t>(loops_.size());
     const Stops rep_stops{Keyword::TO, Keyword::BY, Keyword::FOR, Keyword::WHILE, Keyword::UNTIL};
-    if (at_keyword(Keyword::FOREVER) && !(peek(1).kind == TokenKind::op && peek(1).op == Operator::equal)) {
+    if (at_keyword(Keyword::FOREVER) &&
+        !(peek(1).kind == TokenKind::op && peek(1).op == Operator::equal)) {
       next();
       loop.forever = true;
       if (!at_clause_end() && !at_keyword(Keyword::WHILE) && !at_keyword(Keyword::UNTIL)) {
@@ -1066,8 +1068,7 @@ class Parser {
       return inner;
     }
     if ((token.kind == TokenKind::symbol || token.kind == TokenKind::string) &&
-        peek(1).kind == TokenKind::left_paren && !peek(1).blank_before &&
-        !stops_at(token, stops)) {
+        peek(1).kind == TokenKind::left_paren && !peek(1).blank_before && !stops_at(token, stops)) {
       return function_call();
     }
     if (token.kind == TokenKind::string) {

@@ -177,16 +177,15 @@ enum class Keyword : std::uint8_t {
 
 // Indexed by Keyword; none's spelling is empty.
 inline constexpr std::string_view keyword_spellings[] = {
-    "",          "ADDRESS",   "APPEND",   "ARG",        "BY",        "CALL",      "DIGITS",
-    "DO",        "DROP",      "ELSE",     "END",        "ENGINEERING", "ERROR",   "EXIT",
-    "EXPOSE",    "FAILURE",   "FOR",      "FOREVER",    "FORM",      "FUZZ",      "HALT",
-    "IF",        "INPUT",     "INTERPRET", "ITERATE",   "LEAVE",     "LINEIN",    "LOSTDIGITS",
-    "NAME",      "NOP",       "NORMAL",   "NOTREADY",   "NOVALUE",   "NUMERIC",   "OFF",
-    "ON",        "OPTIONS",   "OTHERWISE", "OUTPUT",    "PARSE",     "PROCEDURE", "PULL",
-    "PUSH",      "QUEUE",     "REPLACE",  "RETURN",     "SAY",       "SCIENTIFIC", "SELECT",
-    "SIGNAL",    "SOURCE",    "STEM",     "STREAM",     "SYNTAX",    "THEN",      "TO",
-    "TRACE",     "UNTIL",     "UPPER",    "VALUE",      "VAR",       "VERSION",   "WHEN",
-    "WHILE",     "WITH",
+    "",          "ADDRESS", "APPEND", "ARG",         "BY",      "CALL",      "DIGITS", "DO",
+    "DROP",      "ELSE",    "END",    "ENGINEERING", "ERROR",   "EXIT",      "EXPOSE", "FAILURE",
+    "FOR",       "FOREVER", "FORM",   "FUZZ",        "HALT",    "IF",        "INPUT",  "INTERPRET",
+    "ITERATE",   "LEAVE",   "LINEIN", "LOSTDIGITS",  "NAME",    "NOP",       "NORMAL", "NOTREADY",
+    "NOVALUE",   "NUMERIC", "OFF",    "ON",          "OPTIONS", "OTHERWISE", "OUTPUT", "PARSE",
+    "PROCEDURE", "PULL",    "PUSH",   "QUEUE",       "REPLACE", "RETURN",    "SAY",    "SCIENTIFIC",
+    "SELECT",    "SIGNAL",  "SOURCE", "STEM",        "STREAM",  "SYNTAX",    "THEN",   "TO",
+    "TRACE",     "UNTIL",   "UPPER",  "VALUE",       "VAR",     "VERSION",   "WHEN",   "WHILE",
+    "WITH",
 };
 
 inline std::string_view spelling(Keyword keyword) {
@@ -194,15 +193,7 @@ inline std::string_view spelling(Keyword keyword) {
 }
 
 // The conditions a program can trap, in the order of the standard's tables.
-enum class Condition : std::uint8_t {
-  syntax,
-  halt,
-  error,
-  failure,
-  notready,
-  novalue,
-  lostdigits
-};
+enum class Condition : std::uint8_t { syntax, halt, error, failure, notready, novalue, lostdigits };
 inline constexpr std::size_t condition_count = 7;
 inline constexpr std::string_view condition_names[condition_count] = {
     "SYNTAX", "HALT", "ERROR", "FAILURE", "NOTREADY", "NOVALUE", "LOSTDIGITS"};
@@ -211,8 +202,8 @@ inline constexpr std::string_view condition_names[condition_count] = {
 struct Symbol {
   enum class Kind : std::uint8_t { constant, simple, stem, compound, reserved };
   struct Tail {
-    bool constant;     // a number, or empty: taken as written
-    std::string text;  // in capitals
+    bool constant;       // a number, or empty: taken as written
+    std::string text;    // in capitals
     std::uint32_t slot;  // a simple symbol's slot
   };
   Kind kind = Kind::simple;
@@ -241,10 +232,10 @@ struct Expr {
   enum class Kind : std::uint8_t { literal, variable, call, prefix, binary };
   Kind kind = Kind::literal;
   Operator op = Operator::concatenate;  // prefix and binary
-  bool has_call = false;  // a routine is called within it, which may change variables
-  std::string text;       // a literal's value
-  std::optional<long long> integer;  // a literal's value when it is a plain integer
-  const Symbol *symbol = nullptr;    // variable
+  bool has_call = false;                // a routine is called within it, which may change variables
+  std::string text;                     // a literal's value
+  std::optional<long long> integer;     // a literal's value when it is a plain integer
+  const Symbol *symbol = nullptr;       // variable
   const CallSite *call = nullptr;
   const Expr *left = nullptr;  // the operand of a prefix operator
   const Expr *right = nullptr;
@@ -298,8 +289,8 @@ struct Redirection {
 };
 
 struct AddressDetails {
-  bool swap = false;                    // ADDRESS alone
-  std::string environment;              // as written, when a taken constant
+  bool swap = false;                        // ADDRESS alone
+  std::string environment;                  // as written, when a taken constant
   const Expr *environment_value = nullptr;  // ADDRESS VALUE expr
   const Expr *command = nullptr;
   bool with = false;
@@ -325,9 +316,9 @@ enum class ClauseKind : std::uint8_t {
   command,
   address,
   call,
-  call_on,   // CALL ON and CALL OFF
-  signal,    // SIGNAL label and SIGNAL VALUE
-  signal_on, // SIGNAL ON and SIGNAL OFF
+  call_on,    // CALL ON and CALL OFF
+  signal,     // SIGNAL label and SIGNAL VALUE
+  signal_on,  // SIGNAL ON and SIGNAL OFF
   drop,
   exit,
   return_,
@@ -345,15 +336,15 @@ enum class ClauseKind : std::uint8_t {
   queue,
   say,
   trace,
-  if_,        // jump: where to go when the condition is 0
+  if_,  // jump: where to go when the condition is 0
   then,
   else_,
   do_simple,
   end_simple,
-  do_loop,    // jump: past its END, where a loop that never runs goes
-  end_loop,   // jump: the DO it ends
+  do_loop,   // jump: past its END, where a loop that never runs goes
+  end_loop,  // jump: the DO it ends
   select,
-  when,       // jump: the next WHEN, OTHERWISE or the failure
+  when,  // jump: the next WHEN, OTHERWISE or the failure
   otherwise,
   end_select,
   // Not clauses of the program, only steps of the list: never traced or counted.
@@ -369,7 +360,7 @@ struct ClauseDetails {
   TrapDetails trap;
   std::vector<NameItem> names;
   CallSite *call = nullptr;
-  std::string label;  // SIGNAL's target as written, a label's name
+  std::string label;                // SIGNAL's target as written, a label's name
   Keyword keyword = Keyword::none;  // NUMERIC FORM's, TRACE's constant...
   std::string setting;              // TRACE's constant setting
   std::uint32_t select_line = 0;    // select_fails: the SELECT's line

@@ -87,7 +87,7 @@ std::string digits_function(BuiltinCall &call) {
 
 std::string form_function(BuiltinCall &call) {
   return interpreter_of(call).numeric().form == NumericForm::engineering ? "ENGINEERING"
-                                                                          : "SCIENTIFIC";
+                                                                         : "SCIENTIFIC";
 }
 
 std::string fuzz_function(BuiltinCall &call) {
@@ -123,7 +123,7 @@ std::string sourceline_function(BuiltinCall &call) {
 
 std::string trace_function(BuiltinCall &call) {
   Interpreter &interpreter = interpreter_of(call);
-  const std::string old = interpreter.trace_setting();
+  std::string old = interpreter.trace_setting();
   if (call.exists(1)) interpreter.set_trace(call.text(1));
   return old;
 }
@@ -150,7 +150,8 @@ std::string value_function(BuiltinCall &call) {
   if (call.exists(3)) {
     if (!is_environment_pool(call.text(3))) call.raise(37, {call.text(3)});
     const std::string name(call.text(1));
-    if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) {
+    if (name.empty() || name.find('=') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
       call.raise(36, {name});
     }
     const char *old = std::getenv(name.c_str());
@@ -162,15 +163,15 @@ std::string value_function(BuiltinCall &call) {
     }
     return previous;
   }
-  const std::string name = upper_cased(call.text(1));
+  std::string name = upper_cased(call.text(1));
   Interpreter &interpreter = interpreter_of(call);
   if (is_digit(name.front()) || name.front() == '.') {
     // A constant symbol stands for itself and names no variable to set.
     if (call.exists(2)) call.raise(26, {call.text(1)});
     return name;
   }
-  std::optional<std::string> old = interpreter.symbol_value(
-      name, call.exists(2) ? std::optional(call.text(2)) : std::nullopt);
+  std::optional<std::string> old =
+      interpreter.symbol_value(name, call.exists(2) ? std::optional(call.text(2)) : std::nullopt);
   if (old) return std::move(*old);
   // An uninitialised variable's value is its name; a compound's, its derived name.
   const std::optional<PoolName> derived = interpreter.pool_name(name, true);

@@ -32,7 +32,7 @@ namespace {
 
 // Files are read and scanned in pieces of this size, so that a long transfer is charged as it
 // goes rather than after it.
-constexpr std::size_t piece_size = 64 * 1024;
+constexpr std::size_t piece_size = std::size_t{64} * 1024;
 // Names remembered for one open file besides the first; a further name finds the file through
 // its qualified name on each use.
 constexpr std::size_t max_aliases = 8;
@@ -1012,7 +1012,7 @@ std::string Streams::State::query_command(BuiltinCall &call, std::string_view na
     return queries[query] == "EXISTS" ? standard_stream->name : std::string();
   }
   if (!policy.named_files) return {};
-  const std::string path = qualify_path(name);
+  std::string path = qualify_path(name);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return {};
   if (queries[query] == "EXISTS") return path;

@@ -142,8 +142,7 @@ Stem &Variables::stem_place(std::string_view stem) {
   return scope().stems.emplace(std::string(stem), Stem{}).first->second;
 }
 
-Variable *Variables::find_compound(Stem &stem, std::string_view stem_name,
-                                   std::string_view tail) {
+Variable *Variables::find_compound(Stem &stem, std::string_view stem_name, std::string_view tail) {
   Scope &own = scope();
   if (!own.exposed_compounds.empty()) {
     std::string name(stem_name);
@@ -156,8 +155,7 @@ Variable *Variables::find_compound(Stem &stem, std::string_view stem_name,
   return found == stem.compounds.end() ? nullptr : &found->second;
 }
 
-Variable &Variables::compound_place(Stem &stem, std::string_view stem_name,
-                                    std::string_view tail) {
+Variable &Variables::compound_place(Stem &stem, std::string_view stem_name, std::string_view tail) {
   if (Variable *found = find_compound(stem, stem_name, tail)) return *found;
   count_entry(stem_name.size() + tail.size());
   return stem.compounds.emplace(std::string(tail), Variable{}).first->second;

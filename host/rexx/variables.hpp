@@ -93,8 +93,7 @@ class Variables {
   Variable &compound_place(Stem &stem, std::string_view stem_name, std::string_view tail);
 
   // The value of a compound: its own, its stem's unless it was dropped, or none.
-  const std::string *compound_value(Stem &stem, std::string_view stem_name,
-                                    std::string_view tail);
+  const std::string *compound_value(Stem &stem, std::string_view stem_name, std::string_view tail);
 
   // Assignment and DROP, counted. assign returns whether the variable is new; it refuses
   // (returning nullopt, changing nothing) what would pass a limit.

@@ -33,7 +33,8 @@ class FakeContext : public ombrix::rexx::Context {
   }
   void charge(std::uint64_t units) override {
     work += units;
-    if (work > limits_value.work) ombrix::rexx::limit_passed(ombrix::rexx::Limit::work, limits_value);
+    if (work > limits_value.work)
+      ombrix::rexx::limit_passed(ombrix::rexx::Limit::work, limits_value);
   }
   ombrix::rexx::TimeStamp clause_time() override { return now; }
   std::optional<ombrix::rexx::TimeStamp> &elapsed_origin() override { return origin; }

@@ -89,8 +89,8 @@ TEST_P(Traced, WritesTheStandardTrace) {
 inline std::string error(const std::string &number, int line, const std::string &text,
                          const std::string &message = "") {
   const std::string code = number.substr(0, number.find('.'));
-  std::string lines = "Error " + code + " running \"prog.rexx\", line " + std::to_string(line) +
-                      ": " + text + "\n";
+  std::string lines =
+      "Error " + code + " running \"prog.rexx\", line " + std::to_string(line) + ": " + text + "\n";
   if (number.find('.') != std::string::npos) lines += "Error " + number + ": " + message + "\n";
   return lines;
 }
