@@ -492,7 +492,7 @@ TEST(ParseNumber, TakesWhatDatatypeTakes) {
   struct ParseRow {
     std::string text;
     NumberSyntax syntax;
-    std::string shown;  // formatted at DIGITS 9, when a number
+    std::string shown{};  // formatted at DIGITS 9, when a number
   };
   using enum NumberSyntax;
   const std::vector<ParseRow> rows = {
