@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ struct PoolName {
   std::string tail;
   bool compound = false;
 };
+
+// A limit as a size: beyond what the machine can address it is no limit at all.
+inline std::size_t as_size(std::uint64_t value) {
+  return value > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(value);
+}
 
 inline std::string integer_text(long long value) {
   char digits[24];  // any long long

@@ -48,8 +48,8 @@ Interpreter::Interpreter(Host &host, RunOptions options)
   policy.named_files = options_.commands;
   streams_ = std::make_unique<Streams>(policy);
   // What the host holds for a program is bounded by its limits too.
-  host_.set_result_limit(options_.limits.string_length);
-  host_.set_registration_limit(options_.limits.variable_bytes);
+  host_.set_result_limit(as_size(options_.limits.string_length));
+  host_.set_registration_limit(as_size(options_.limits.variable_bytes));
 }
 
 Interpreter::~Interpreter() = default;
