@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,7 +137,9 @@ std::size_t find_sequence(std::span<const T> text, std::span<const T> needle, st
 class TextSearch {
  public:
   explicit TextSearch(std::string_view needle) : needle_(needle) {
-    if (needle.size() > short_needle) matcher_.emplace(std::span<const char>(needle));
+    if (needle.size() > short_needle) {
+      matcher_ = std::make_unique<SequenceMatcher<char>>(std::span<const char>(needle));
+    }
   }
 
   // Where the needle first stands in text at or after from, or npos.
@@ -153,7 +156,7 @@ class TextSearch {
 
  private:
   std::string_view needle_;
-  std::optional<SequenceMatcher<char>> matcher_;
+  std::unique_ptr<SequenceMatcher<char>> matcher_;  // for a long needle only
 };
 
 inline std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) {

@@ -1111,7 +1111,7 @@ TEST(LongStrings, EachWordIsWhereItWasPut) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 1; i <= count; ++i) {
     if (i > 1) text += separators[i % 5];
-    words.push_back("w" + std::to_string(i * 7919 % 100'000));
+    words.push_back(std::string("w") + std::to_string(i * 7919 % 100'000));
     starts.push_back(text.size() + 1);
     text += words.back();
   }
@@ -1164,7 +1164,7 @@ TEST(LongStrings, LongNeedles) {
   EXPECT_EQ(call("CHANGESTR", {needle, haystack, "x"}),
             std::string(2'000'000 - 999, 'a') + "x" + std::string(1000, 'a'));
   EXPECT_EQ(call("POS", {needle, haystack}), std::to_string(2'000'000 - 999 + 1));
-  EXPECT_EQ(call("LASTPOS", {"b" + std::string(999, 'a'), haystack}), "2000001");
+  EXPECT_EQ(call("LASTPOS", {std::string("b") + std::string(999, 'a'), haystack}), "2000001");
   EXPECT_EQ(call("COUNTSTR", {needle + "a", haystack + haystack}), "2");
 }
 

@@ -21,8 +21,8 @@ bool is_logical(const std::string &value) {
   return value == "0" || value == "1";
 }
 
-const char *logical(bool value) {
-  return value ? "1" : "0";
+char logical(bool value) {
+  return value ? '1' : '0';
 }
 
 bool is_arithmetic(Operator op) {
@@ -321,7 +321,9 @@ void Interpreter::set_special(std::string_view name, std::string value) {
   if (name.front() != '.') {
     Variable &variable = variables_.simple_place(name);
     if (!variables_.assign(variable, name, std::move(copy))) variables_full();
-    reserved_["." + std::string(name)] = std::move(value);
+    std::string reserved = ".";
+    reserved += name;
+    reserved_[std::move(reserved)] = std::move(value);
   } else {
     reserved_[std::string(name)] = std::move(value);
   }
@@ -378,7 +380,7 @@ void Interpreter::prefix(const Expr &expr, std::string &out, Activation &activat
   charge(operand.size() + operation_cost);
   if (expr.op == Operator::not_) {
     if (!is_logical(operand)) throw RexxError(34, 6, {"\\", operand});
-    out = operand == "1" ? "0" : "1";
+    out.assign(1, operand == "1" ? '0' : '1');
     return;
   }
   // +x is 0 + x and -x is 0 - x, but for the operator named in an error.
@@ -440,7 +442,7 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
       if (!is_logical(right)) throw RexxError(34, 6, {spelling, right});
       const bool l = *left == "1";
       const bool r = right == "1";
-      out = logical(op == Operator::and_ ? l && r : op == Operator::or_ ? l || r : l != r);
+      out.assign(1, logical(op == Operator::and_ ? l && r : op == Operator::or_ ? l || r : l != r));
       return;
     }
     default:
@@ -450,7 +452,7 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
     arithmetic(op, *left, right, out, activation);
     return;
   }
-  out = logical(compare(op, *left, right, activation));
+  out.assign(1, logical(compare(op, *left, right, activation)));
 }
 
 void Interpreter::arithmetic(Operator op, const std::string &left, const std::string &right,
