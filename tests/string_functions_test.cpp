@@ -1111,7 +1111,9 @@ TEST(LongStrings, EachWordIsWhereItWasPut) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 1; i <= count; ++i) {
     if (i > 1) text += separators[i % 5];
-    words.push_back(std::string("w") + std::to_string(i * 7919 % 100'000));
+    std::string word = "w";
+    word += std::to_string(i * 7919 % 100'000);
+    words.push_back(std::move(word));
     starts.push_back(text.size() + 1);
     text += words.back();
   }
