@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <compare>
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,146 @@
 
 namespace ombrix::rexx {
 
+#ifdef __SIZEOF_INT128__
 using u128 = Coefficient128;
+#else
+namespace {
+
+// Where the compiler has no unsigned __int128: the operations this file does on one, on two
+// 64-bit halves, with the same results (modulo 2^128 as there). The digits this file keeps
+// in one stay below 10^38, so no operation wraps in practice.
+class Portable128 {
+ public:
+  constexpr Portable128() = default;
+  // Implicit, as an integer's widening is: value * 10 and u128 x = 0 read as with __int128,
+  // and a Number's coefficient goes in and out unchanged.
+  constexpr Portable128(std::uint64_t value) : low_(value) {}
+  constexpr Portable128(Coefficient128 c) : high_(c.high), low_(c.low) {}
+  constexpr operator Coefficient128() const { return {low_, high_}; }
+  // The low bits, as a cast of __int128 to a narrower integer keeps them (not bool, which
+  // would be the test against zero).
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) constexpr explicit operator T() const {
+    return static_cast<T>(low_);
+  }
+
+  // high_ first, so that the defaulted comparison is the numeric one.
+  constexpr bool operator==(const Portable128 &) const = default;
+  constexpr std::strong_ordering operator<=>(const Portable128 &) const = default;
+
+  friend constexpr Portable128 operator+(Portable128 a, Portable128 b) {
+    const std::uint64_t low = a.low_ + b.low_;
+    return {a.high_ + b.high_ + (low < a.low_ ? 1U : 0U), low};
+  }
+  friend constexpr Portable128 operator-(Portable128 a, Portable128 b) {
+    return {a.high_ - b.high_ - (a.low_ < b.low_ ? 1U : 0U), a.low_ - b.low_};
+  }
+  friend constexpr Portable128 operator*(Portable128 a, Portable128 b) {
+    Portable128 product = multiply64(a.low_, b.low_);
+    product.high_ += a.low_ * b.high_ + a.high_ * b.low_;
+    return product;
+  }
+  friend constexpr Portable128 operator/(Portable128 a, Portable128 b) {
+    Portable128 remainder;
+    return divide(a, b, remainder);
+  }
+  friend constexpr Portable128 operator%(Portable128 a, Portable128 b) {
+    Portable128 remainder;
+    divide(a, b, remainder);
+    return remainder;
+  }
+  friend constexpr Portable128 operator&(Portable128 a, Portable128 b) {
+    return {a.high_ & b.high_, a.low_ & b.low_};
+  }
+  // A count of bits below 128, as for the built-in shifts.
+  friend constexpr Portable128 operator<<(Portable128 a, std::size_t n) {
+    if (n == 0) return a;
+    if (n >= 64) return {a.low_ << (n - 64), 0};
+    return {(a.high_ << n) | (a.low_ >> (64 - n)), a.low_ << n};
+  }
+  friend constexpr Portable128 operator>>(Portable128 a, std::size_t n) {
+    if (n == 0) return a;
+    if (n >= 64) return {0, a.high_ >> (n - 64)};
+    return {a.high_ >> n, (a.low_ >> n) | (a.high_ << (64 - n))};
+  }
+  constexpr Portable128 &operator*=(Portable128 b) { return *this = *this * b; }
+  constexpr Portable128 &operator/=(Portable128 b) { return *this = *this / b; }
+
+ private:
+  constexpr Portable128(std::uint64_t high, std::uint64_t low) : high_(high), low_(low) {}
+
+  // The full product of two 64-bit numbers, from 32-bit halves.
+  static constexpr Portable128 multiply64(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t mask = 0xFFFF'FFFFU;
+    const std::uint64_t a0 = a & mask;
+    const std::uint64_t a1 = a >> 32;
+    const std::uint64_t b0 = b & mask;
+    const std::uint64_t b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0;
+    const std::uint64_t p01 = a0 * b1;
+    const std::uint64_t p10 = a1 * b0;
+    const std::uint64_t p11 = a1 * b1;
+    // The middle column: three terms below 2^32 each.
+    const std::uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & mask)};
+  }
+
+  static constexpr std::size_t bit_length(Portable128 a) {
+    std::size_t n = 0;
+    for (std::uint64_t top = a.high_ != 0 ? a.high_ : a.low_; top != 0; top >>= 1) ++n;
+    return a.high_ != 0 ? n + 64 : n;
+  }
+
+  // a / b, and a % b into remainder; b is not zero.
+  static constexpr Portable128 divide(Portable128 a, Portable128 b, Portable128 &remainder) {
+    if (a.high_ == 0 && b.high_ == 0) {
+      remainder = a.low_ % b.low_;
+      return a.low_ / b.low_;
+    }
+    if (a < b) {
+      remainder = a;
+      return 0;
+    }
+    if (b.high_ == 0 && b.low_ <= 0xFFFF'FFFFU) {
+      // Short division by 32-bit digits, each step a 64-bit division.
+      std::uint64_t rest = 0;
+      std::uint64_t quotient[2] = {};
+      const std::uint64_t halves[2] = {a.high_, a.low_};
+      for (std::size_t i = 0; i < 2; ++i) {
+        const std::uint64_t top = (rest << 32) | (halves[i] >> 32);
+        const std::uint64_t top_quotient = top / b.low_;
+        rest = top % b.low_;
+        const std::uint64_t bottom = (rest << 32) | (halves[i] & 0xFFFF'FFFFU);
+        quotient[i] = (top_quotient << 32) | (bottom / b.low_);
+        rest = bottom % b.low_;
+      }
+      remainder = rest;
+      return {quotient[0], quotient[1]};
+    }
+    // Bit by bit, from the divisor shifted under the dividend's top bit.
+    const std::size_t shift = bit_length(a) - bit_length(b);
+    Portable128 divisor = b << shift;
+    Portable128 quotient;
+    remainder = a;
+    for (std::size_t i = 0; i <= shift; ++i) {
+      quotient = quotient << 1;
+      if (remainder >= divisor) {
+        remainder = remainder - divisor;
+        quotient.low_ |= 1;
+      }
+      divisor = divisor >> 1;
+    }
+    return quotient;
+  }
+
+  std::uint64_t high_ = 0;
+  std::uint64_t low_ = 0;
+};
+
+}  // namespace
+
+using u128 = Portable128;
+#endif
 
 namespace {
 
@@ -220,7 +361,7 @@ bool Number::negative() const {
 }
 
 bool Number::is_zero() const {
-  return large_.empty() && small_ == 0;
+  return large_.empty() && NumberAccess::small(*this) == 0;
 }
 
 long long Number::exponent() const {
@@ -584,7 +725,7 @@ std::string window_wide(std::string_view digits, long long shift, long long size
   std::string w(static_cast<std::size_t>(size), '0');
   if (shift < size) {
     const auto count = std::min(static_cast<long long>(digits.size()), size - shift);
-    std::copy_n(digits.begin(), count, w.begin() + shift);
+    std::copy_n(digits.begin(), count, w.begin() + static_cast<std::ptrdiff_t>(shift));
   }
   return w;
 }

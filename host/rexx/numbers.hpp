@@ -23,8 +23,16 @@ enum class NumericForm : std::uint8_t { scientific, engineering };
 struct Limits;
 
 // The coefficient of a small number: 128 bits hold any 38 digits. __int128 is an extension
-// of g++ and clang, which -Wpedantic names unless it is marked as one.
+// of g++ and clang, which -Wpedantic names unless it is marked as one. Targets without it
+// (32-bit x86) keep the two halves, which numbers.cpp computes with in 64-bit arithmetic.
+#ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 Coefficient128;
+#else
+struct Coefficient128 {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+#endif
 
 struct NumericSettings {
   int digits = default_digits;
@@ -56,7 +64,7 @@ class Number {
   long long exponent_ = 0;
   std::uint32_t count_ = 1;  // digits of the coefficient
   // Up to 38 digits: the coefficient in binary; beyond, its digits as characters '0' to '9'.
-  Coefficient128 small_ = 0;
+  Coefficient128 small_{};
   std::string large_;  // empty while the coefficient is small
 };
 
