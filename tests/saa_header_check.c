@@ -1,5 +1,9 @@
 /* Compiled as C89, C99 and C++11 with -pedantic -Werror by the saa_header tests: the host
  * interface header must be valid in each, and its version the project's. */
+#if defined(_WIN32)
+/* The classic type names are <windows.h>'s there, as a package for Windows takes them. */
+#include <windows.h>
+#endif
 #include <ombrix/saa.h>
 
 #if OMBRIX_SAA_VERSION_MAJOR != EXPECTED_MAJOR || OMBRIX_SAA_VERSION_MINOR != EXPECTED_MINOR
@@ -95,4 +99,7 @@ ULONG APIENTRY ClassicFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ queue
   return 0;
 }
 
+#if !defined(_WIN32)
+/* Windows' ULONG is 32 bits wide on 64-bit too, so there the classic form is not the type. */
 RexxFunctionHandler *const classic_handlers[] = {ClassicFunction};
+#endif
