@@ -9,16 +9,16 @@ set(qalpik_maintainer "qalpik developers <qalpik@users.noreply.github.com>")
 # Compressed as Debian wants them; -n keeps name and time out, so the build stays reproducible.
 set(compressed)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
-foreach(document docs/ombrix.1 packaging/debian/changelog)
+foreach(document ${PROJECT_BINARY_DIR}/ombrix.1 ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
   get_filename_component(name ${document} NAME)
   set(output ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
   add_custom_command(OUTPUT ${output}
-                     COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" gzip ${PROJECT_SOURCE_DIR}/${document}
-                             ${output}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/${document} VERBATIM)
+                     COMMAND sh -c "gzip -9nc \"$1\" >\"$2\"" gzip ${document} ${output}
+                     DEPENDS ${document} VERBATIM)
   list(APPEND compressed ${output})
 endforeach()
 add_custom_target(qalpik_compressed_documents ALL DEPENDS ${compressed})
+add_dependencies(qalpik_compressed_documents ombrix_manual)
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Each package's documents under its Debian name; components are named with an underscore.

@@ -396,9 +396,9 @@ TEST(Help, ListsTheEnvironmentWithItsSyntax) {
        {"\n  OMBRIX_PATH=DIR[:DIR]...\n", "\n  OMBRIX_FAULTS=FAULT[,FAULT]...\n",
         "\n        REQUEST=NAME:CODE ", "\n        nth-REQUEST=K:CODE ",
         "\n        register=NAME:CODE ", "\n        deregister=NAME:CODE ", "\n        alloc=K ",
-        "; - reads the program from standard input.\n",
-        " 1 when standard output cannot be\nwritten or the EXIT value is no whole number, 2 for a ",
-        "bad command line or\nenvironment, 70 when a package wrote where it must not.\n"}) {
+        "; - reads the program from standard\ninput.\n",
+        " 1 when standard output cannot\nbe written or the EXIT value is no whole number, 2 for ",
+        "a bad command line or\nenvironment, 70 when a package wrote where it must not.\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\nin\n" << help.out;
   }
 }
