@@ -221,6 +221,7 @@ constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
 // Says on standard error that a package wrote where it must not, and ends the process: the
 // package's state is unknown, and it may have written more than the host could see.
 std::string package_label(const Registration &registration) {
+  if (registration.module.empty()) return "the embedding program's function " + registration.name;
   return "package " + registration.module + ", function " + registration.name;
 }
 
@@ -435,6 +436,20 @@ std::uint32_t Host::register_function(std::string_view name, std::string_view mo
   }
   std::lock_guard lock(state_->mutex);
   // Registered meanwhile, while the module loaded.
+  if (state_->functions.contains(key)) return RXFUNC_DEFINED;
+  if (cost > state_->registration_limit - state_->registration_bytes) return RXFUNC_NOMEM;
+  state_->functions.emplace(std::move(key), std::move(registration));
+  state_->registration_bytes += cost;
+  return RXFUNC_OK;
+}
+
+std::uint32_t Host::register_handler(std::string_view name, RexxFunctionHandler *handler) {
+  std::string key = upper_cased(name);
+  if (auto answer = state_->faults.registration_answer(key)) return *answer;
+  if (key.empty() || handler == nullptr) return RXFUNC_NOTREG;
+  Registration registration{std::string(name), std::string(), std::string(name), handler};
+  const std::size_t cost = registration_cost(registration);
+  std::lock_guard lock(state_->mutex);
   if (state_->functions.contains(key)) return RXFUNC_DEFINED;
   if (cost > state_->registration_limit - state_->registration_bytes) return RXFUNC_NOMEM;
   state_->functions.emplace(std::move(key), std::move(registration));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -238,6 +239,8 @@ class OMBRIX_API Host {
 
   std::uint32_t register_function(std::string_view name, std::string_view module,
                                   std::string_view entry);
+  // A function of the embedding program itself, as RexxRegisterFunctionExe registers it.
+  std::uint32_t register_handler(std::string_view name, RexxFunctionHandler *handler);
   std::uint32_t deregister_function(std::string_view name);
   bool is_registered(std::string_view name) const;
 
@@ -296,6 +299,92 @@ class OMBRIX_API Host {
   struct State;
   State *state_;
 };
+
+// ---- running programs ----------------------------------------------------------------
+
+// What a program may take. Each limit passed stops it with Error 5.1 naming the limit (Error
+// 11 for nesting and for recursion deeper than the stack allows).
+struct Limits {
+  std::uint64_t clauses = 100'000'000;  // clauses executed, so no loop runs forever
+  // Units of work (docs/ombrix.md says what one is), so that no loop over long strings or
+  // many digits runs for long within its clauses.
+  std::uint64_t work = std::uint64_t{1} << 34;
+  std::uint64_t string_length = std::uint64_t{16} * 1024 * 1024;
+  std::uint64_t variables = 1'000'000;
+  // Names and values of the variables, with what else a program holds while it runs: the
+  // arguments of calls being made, the queue, its pools' entries.
+  std::uint64_t variable_bytes = std::uint64_t{1} << 30;
+  std::uint64_t program_bytes = std::uint64_t{4} * 1024 * 1024;
+  std::uint64_t seconds = 0;    // of processor time; 0 for none
+  std::uint64_t streams = 100;  // streams open at once
+};
+
+// One limit as a command line sets it: its option ("--max-clauses"), what it bounds for a
+// help text ("stop after N clauses"), what its error says was passed ("more than N
+// clauses"), and its field. One table, for ombrix --help, its manual page and the errors.
+struct LimitOption {
+  std::string_view option;
+  std::string_view help;
+  std::string_view passed;
+  std::uint64_t Limits::*field;
+};
+OMBRIX_API std::span<const LimitOption> limit_options();
+
+// How a program is invoked, as PARSE SOURCE tells it.
+enum class CallType { command, subroutine, function };
+
+// Where a program's output and input go instead of standard output, standard error and
+// standard input, as an embedding program's exits take them. A function that is not set,
+// or that returns false (none for pull), leaves the line to the standard stream.
+struct ProgramIo {
+  std::function<bool(std::string_view line)> say;    // a line of SAY
+  std::function<bool(std::string_view line)> trace;  // a line of trace or of an error message
+  // A line for PULL and PARSE PULL when the queue is empty.
+  std::function<std::optional<std::string>()> pull;
+  // Before the first clause and after the last, with the program's variables in the pool.
+  std::function<void()> initialization;
+  std::function<void()> termination;
+};
+
+struct RunSettings {
+  std::string program_name = "-";  // in messages and PARSE SOURCE
+  std::vector<Argument> arguments;
+  CallType call_type = CallType::command;
+  std::string environment = "SYSTEM";  // where commands go at first
+  Limits limits;
+  // false: every command raises FAILURE without running, and named files are refused, so
+  // that an untrusted program reaches nothing outside.
+  bool commands = true;
+  ProgramIo io;
+  // When given, set on the host, where they stay for later runs and calls.
+  std::optional<Variants> variants;
+  std::optional<bool> checked_calls;
+  // When given, the run's plan of faults, which the host clears when the run ends; when not
+  // given, the host's plan in force (OMBRIX_FAULTS's in the ombrix command).
+  std::optional<FaultPlan> faults;
+};
+
+struct RunOutcome {
+  std::optional<std::string> value;  // of the EXIT or RETURN that ended it
+  // The REXX error number that stopped the program (reported on standard error, or to the
+  // trace exit), or package_fault_exit_code; 0 when it ended well.
+  int error = 0;
+  // Standard output could not be written, and that was said on standard error already.
+  bool output_lost = false;
+};
+
+// Parses and runs a program's text with the host's registrations and the settings.
+OMBRIX_API RunOutcome run_program(std::string_view source, const RunSettings &settings,
+                                  Host &host = Host::instance());
+// The same for the program in a file, or any stream that reads to its end such as a pipe or
+// a FIFO, or standard input for "-": one that cannot be read, as a directory cannot, is
+// Error 3.1.
+OMBRIX_API RunOutcome run_program_file(const std::string &path, const RunSettings &settings,
+                                       Host &host = Host::instance());
+
+// Asks the program running (in any thread) to stop with the HALT condition at its next
+// clause's end, as SIGINT does in the ombrix command. Safe in a signal handler.
+OMBRIX_API void request_halt() noexcept;
 
 }  // namespace ombrix
 

@@ -1,5 +1,5 @@
 // ombrix PROGRAM [ARGS]: runs a REXX program against the external function packages it
-// registers.
+// registers. A thin main over libombrix: the options, the environment, the exit status.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,67 +20,11 @@
 #include <vector>
 
 #include "ombrix.hpp"
-#include "rexx/error.hpp"
-#include "rexx/interpreter.hpp"
-#include "rexx/limits.hpp"
-#include "rexx/numbers.hpp"
+#include "usage.hpp"
 
 namespace {
 
-constexpr const char *usage_head =
-    "Usage: ombrix [OPTION]... PROGRAM [ARGS]...\n"
-    "Run the REXX program PROGRAM with the argument string ARGS against the external\n"
-    "function packages it registers with RXFUNCADD. PROGRAM may be any file or stream\n"
-    "that reads, such as a pipe; - reads the program from standard input.\n"
-    "\n"
-    "  --global             load packages with RTLD_GLOBAL, as some hosts do\n"
-    "  --no-commands        run no command (each raises FAILURE, RC -5) and open no named\n"
-    "                       file: the program reaches only the standard streams\n";
-
-constexpr const char *usage_tail =
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
-    "An option's value may follow it, or be joined to it by \"=\".\n"
-    "\n"
-    "Environment:\n"
-    "  OMBRIX_PATH=DIR[:DIR]...\n"
-    "      Packages are found as libMODULE.so in these directories, then beside ombrix\n"
-    "      and in its library directory, then by the loader.\n"
-    "  OMBRIX_FAULTS=FAULT[,FAULT]...\n"
-    "      The host misbehaves on purpose, to check a checker. Each FAULT is one of\n"
-    "        REQUEST=NAME:CODE     every such request for the variable NAME answers CODE\n"
-    "        nth-REQUEST=K:CODE    the K-th such request (K from 1) answers CODE\n"
-    "          REQUEST: set fetch drop syset syfetch sydrop priv, and nth-next;\n"
-    "          CODE 0 to 255\n"
-    "        register=NAME:CODE    registering NAME answers CODE (0 to 4294967295)\n"
-    "        deregister=NAME:CODE  dropping NAME answers CODE (0 to 4294967295)\n"
-    "        alloc=K               the K-th RexxAllocateMemory returns null\n"
-    "      A failed request does nothing; CODE 0 lets it through.\n"
-    "  OMBRIX_VARIANTS=VARIANT[,VARIANT]...\n"
-    "      The host takes the other reading where sound SAA hosts differ:\n"
-    "        null-value=empty|unset                 a SET without a value stores the\n"
-    "                                               empty string, or leaves it unset\n"
-    "        missing-routine=at-call|at-registration  when a registered function's module\n"
-    "                                               and entry point are looked for\n"
-    "\n"
-    "Exit status: the program's EXIT value (modulo 256), 0 when it ends without one, the\n"
-    "REXX error number when it stops on an error, 1 when standard output cannot be\n"
-    "written or the EXIT value is no whole number, 2 for a bad command line or\n"
-    "environment, 70 when a package wrote where it must not.\n";
-
-// The help text: the options of the limits come from their table, with their defaults.
-std::string usage() {
-  std::string text = usage_head;
-  const ombrix::rexx::Limits defaults;
-  for (const ombrix::rexx::LimitRow &row : ombrix::rexx::limit_rows()) {
-    std::string option = "  " + std::string(row.option) + " N";
-    option.resize(std::max<std::size_t>(option.size() + 1, 23), ' ');
-    text +=
-        option + std::string(row.help) + " (default " + std::to_string(defaults.*row.field) + ")\n";
-  }
-  text += usage_tail;
-  return text;
-}
+using ombrix::command::usage;
 
 // The exit code when standard output cannot be written, as coreutils' commands exit.
 constexpr int output_failure = 1;
@@ -139,23 +83,6 @@ void configure_from_environment(ombrix::Host &host) {
   }
 }
 
-// The program's text: from a file or any stream that reads, such as a pipe or a FIFO, and from
-// standard input for "-". None when it cannot be read to its end, as a directory cannot.
-// Reads at most one byte more than limit, which is enough to tell that a program is too long.
-std::optional<std::string> read_program(const std::string &path, std::size_t limit) {
-  std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string text;
-  std::array<char, 65536> chunk{};
-  std::size_t got = 0;
-  while (text.size() <= limit && (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
-    text.append(chunk.data(), got);
-  const bool failed = std::ferror(file) != 0;
-  if (file != stdin) std::fclose(file);
-  if (failed) return std::nullopt;
-  return text;
-}
-
 // Whether everything written to standard output got there; if not, says so on standard error.
 bool output_written() {
   errno = 0;
@@ -172,7 +99,7 @@ bool output_written() {
 }
 
 // The options before PROGRAM; the index of PROGRAM, or 0 when ombrix is done already.
-int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::RunOptions &run) {
+int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::RunSettings &run) {
   int first = 1;
   for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
     std::string option = argv[first];
@@ -207,10 +134,9 @@ int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::RunOp
       ++first;
       break;
     }
-    const auto rows = ombrix::rexx::limit_rows();
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ombrix::rexx::LimitRow &r) {
-      return r.option == option;
-    });
+    const auto rows = ombrix::limit_options();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const ombrix::LimitOption &r) { return r.option == option; });
     if (row == rows.end()) throw UsageError{"unknown option " + option + "\n" + usage()};
     if (!joined && first + 1 < argc) joined = argv[++first];
     run.limits.*row->field = option_value(option, joined ? joined->c_str() : nullptr);
@@ -219,14 +145,19 @@ int parse_options(int argc, char **argv, ombrix::Host &host, ombrix::rexx::RunOp
   return first;
 }
 
-// The exit status of a program that ended with value: a whole number, modulo 256.
+// The exit status of a program that ended with value: a whole number in digits, modulo 256.
 int exit_status(const std::optional<std::string> &value) {
   if (!value) return 0;
-  ombrix::rexx::Number number;
-  if (ombrix::rexx::parse_number(*value, number) == ombrix::rexx::NumberSyntax::number) {
-    if (const auto whole = ombrix::rexx::whole_value(number, 18)) {
-      return static_cast<int>(static_cast<unsigned long long>(*whole) & 0xFFu);
-    }
+  std::string_view text = *value;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
+  std::uint64_t magnitude = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (!text.empty() && failure == std::errc() && end == text.data() + text.size()) {
+    const std::uint64_t status = negative ? 0 - magnitude : magnitude;
+    return static_cast<int>(status & 0xFFu);
   }
   std::fprintf(stderr, "ombrix: the program's EXIT value \"%s\" is no whole number\n",
                value->c_str());
@@ -234,14 +165,14 @@ int exit_status(const std::optional<std::string> &value) {
 }
 
 extern "C" void on_interrupt(int) {
-  ombrix::rexx::request_halt();
+  ombrix::request_halt();
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   ombrix::Host &host = ombrix::Host::instance();
-  ombrix::rexx::RunOptions run;
+  ombrix::RunSettings run;
   int first = 0;
   try {
     first = parse_options(argc, argv, host, run);
@@ -264,22 +195,12 @@ int main(int argc, char **argv) {
     }
     run.arguments.emplace_back(std::move(argument));
   }
-
-  const std::optional<std::string> source =
-      read_program(run.program_name, run.limits.program_bytes);
-  if (!source) {
-    ombrix::rexx::RexxError error(3, 1, {"program \"" + run.program_name + "\" cannot be read"});
-    output_written();
-    ombrix::rexx::write_error_message(error, run.program_name);
-    return 3;
-  }
   add_directories_beside_executable(host);
   struct sigaction interrupt {};
   interrupt.sa_handler = on_interrupt;
   sigaction(SIGINT, &interrupt, nullptr);
   try {
-    ombrix::rexx::Interpreter interpreter(host, run);
-    const ombrix::rexx::RunResult result = interpreter.run(*source);
+    const ombrix::RunOutcome result = ombrix::run_program_file(run.program_name, run, host);
     // Output lost is said once: by the interpreter while it ran, or here at its end.
     const bool written = !result.output_lost && output_written();
     if (result.error != 0) return result.error;

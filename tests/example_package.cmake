@@ -45,6 +45,16 @@ run(${clean_env} make -C ${WORK_DIR}/make "CFLAGS=-O2 -Wall -Wextra -Wpedantic -
 run(${clean_env} ${CMAKE_COMMAND} -S ${example} -B ${WORK_DIR}/cmake
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_FLAGS=-Werror)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
+# Its GoogleTest cases, which run REXX snippets against it through libombrix's API.
+if(NOT EXISTS ${WORK_DIR}/cmake/rxsample_test)
+  message(FATAL_ERROR "the example's CMake build made no rxsample_test: is GoogleTest there?")
+endif()
+execute_process(COMMAND ${clean_env} ${WORK_DIR}/cmake/rxsample_test ${WORK_DIR}/cmake
+                RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(failed OR NOT output MATCHES "\\[  PASSED  \\]")
+  message(FATAL_ERROR "rxsample_test (exit ${failed}):\n${output}")
+endif()
+message(STATUS "rxsample_test: its GoogleTest cases pass")
 
 foreach(directory ${WORK_DIR}/make ${WORK_DIR}/cmake)
   execute_process(COMMAND nm -D --defined-only --format=just-symbols
@@ -114,4 +124,32 @@ foreach(program ${WORK_DIR}/embed/embed-pkg-config ${WORK_DIR}/embed/build/embed
   endif()
 endforeach()
 message(STATUS "libombrix embeds from the install tree with pkg-config and with CMake")
+
+# The SAA interface from C: RexxStart, exits, a function of the embedder's own and a package,
+# from the install tree with pkg-config, with and without valgrind.
+find_program(CC NAMES cc gcc clang REQUIRED)
+execute_process(COMMAND ${clean_env} pkg-config --cflags --libs ombrix OUTPUT_VARIABLE flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CC} -std=c99 -Wall -Wextra -Wpedantic -Werror ${sanitize_flags}
+    ${SOURCE_DIR}/tests/embedding.c ${flags} -Wl,-rpath,${prefix}/${LIBDIR}
+    -o ${WORK_DIR}/embed/embedding)
+file(READ ${SOURCE_DIR}/tests/golden/embedding.transcript expected)
+# Runs the embedding program behind the commands given (valgrind's), against the golden file.
+function(expect_embedding)
+  execute_process(COMMAND ${clean_env} OMBRIX_PATH=${prefix}/${LIBDIR} ${ARGN}
+                          ${WORK_DIR}/embed/embedding ${SOURCE_DIR}/tests/embedding.rexx
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(failed OR NOT errors STREQUAL "" OR NOT output STREQUAL expected)
+    message(FATAL_ERROR "embedding ${ARGN} (exit ${failed}) differs from embedding.transcript:"
+                        "\n${errors}${output}")
+  endif()
+endfunction()
+expect_embedding()
+if(VALGRIND)
+  expect_embedding(${VALGRIND} --error-exitcode=1 --leak-check=full
+                   --errors-for-leak-kinds=definite,indirect --log-file=${WORK_DIR}/embedding.log)
+endif()
+message(STATUS "RexxStart embeds libombrix from C with pkg-config")
+
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -2,7 +2,6 @@
 #include "error.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace ombrix::rexx {
 
@@ -362,7 +361,7 @@ std::string RexxError::description() const {
   return subcode_ == 0 ? expand_message(error_text(code_, 0), inserts_) : message();
 }
 
-void write_error_message(const RexxError &error, const std::string &program) {
+std::string error_message(const RexxError &error, const std::string &program) {
   std::string message = "Error " + std::to_string(error.code()) + " running \"" + program + "\"";
   if (error.line > 0) message += ", line " + std::to_string(error.line);
   message += ": ";
@@ -370,7 +369,7 @@ void write_error_message(const RexxError &error, const std::string &program) {
   message += error.subcode() == 0 ? error.description() : std::string(error_text(error.code(), 0));
   message += '\n';
   if (error.subcode() != 0) message += "Error " + error.number() + ": " + error.message() + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
+  return message;
 }
 
 }  // namespace ombrix::rexx

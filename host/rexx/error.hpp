@@ -51,9 +51,9 @@ std::string_view error_text(int code, int subcode);
 // "..." after the closing quote where a cut insert stands in quotes).
 std::string expand_message(std::string_view text, const std::vector<std::string> &inserts);
 
-// The error message on standard error: "Error 43 running "prog", line 7: Routine not found",
-// and the subcode's line when the error has one.
-void write_error_message(const RexxError &error, const std::string &program);
+// The error message: "Error 43 running "prog", line 7: Routine not found", and the
+// subcode's line when the error has one, each line ended.
+std::string error_message(const RexxError &error, const std::string &program);
 
 // The limits an error text names.
 inline constexpr int max_name_length = 250;         // of a symbol

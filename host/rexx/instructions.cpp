@@ -90,6 +90,7 @@ void Interpreter::say(const Clause &clause, Activation &activation) {
   std::string line = clause.expr != nullptr ? evaluate(*clause.expr, activation) : std::string();
   if (tracing_results(activation)) trace_value(">>>", line, activation);
   charge(line.size());
+  if (options_.io.say && options_.io.say(line)) return;
   streams_->say(line);
 }
 
@@ -255,6 +256,12 @@ std::string Interpreter::pull_line(Activation &activation) {
     variables_.hold(-static_cast<std::int64_t>(line.size() + entry_overhead));
     return line;
   }
+  if (options_.io.pull) {
+    if (std::optional<std::string> line = options_.io.pull()) {
+      check_length(line->size());
+      return std::move(*line);
+    }
+  }
   std::string line = streams_->default_line(*this);
   check_length(line.size());
   return line;
@@ -290,7 +297,7 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
       source = source_string();
       break;
     case ParseSource::version:
-      source = language_version();
+      source = library_version();
       break;
     case ParseSource::value:
       if (clause.expr != nullptr) source = evaluate(*clause.expr, activation);

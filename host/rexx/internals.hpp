@@ -118,8 +118,7 @@ inline std::string symbol_spelling(const Symbol &symbol) {
   return spelling;
 }
 
-// PARSE VERSION's string and PARSE SOURCE's system name.
-std::string language_version();
+// PARSE SOURCE's system name.
 inline constexpr std::string_view system_name = "LINUX";
 
 }  // namespace ombrix::rexx

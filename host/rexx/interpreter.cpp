@@ -22,9 +22,10 @@
 
 namespace ombrix::rexx {
 
-namespace {
-
+// Set by request_halt, from any thread or a signal handler.
 std::atomic<bool> halt_requested{false};
+
+namespace {
 
 int digits_of(std::size_t value) {
   int digits = 1;
@@ -37,9 +38,68 @@ int digits_of(std::size_t value) {
 
 }  // namespace
 
-void request_halt() {
-  halt_requested.store(true, std::memory_order_relaxed);
+}  // namespace ombrix::rexx
+
+namespace ombrix {
+
+void request_halt() noexcept {
+  rexx::halt_requested.store(true, std::memory_order_relaxed);
 }
+
+RunOutcome run_program(std::string_view source, const RunSettings &settings, Host &host) {
+  if (settings.variants) host.set_variants(*settings.variants);
+  if (settings.checked_calls) host.set_checked_calls(*settings.checked_calls);
+  if (!settings.faults) return rexx::Interpreter(host, settings).run(source);
+  // A plan is the run's alone, so that the next run starts with none.
+  host.set_fault_plan(*settings.faults);
+  const struct Clear {
+    Host &host;
+    ~Clear() { host.clear_faults(); }
+  } clear{host};
+  return rexx::Interpreter(host, settings).run(source);
+}
+
+namespace {
+
+// A program's text, read to its end: at most one byte more than limit, which is enough to
+// tell that a program is too long. None when it cannot be read.
+std::optional<std::string> read_program(const std::string &path, std::uint64_t limit) {
+  std::FILE *file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char chunk[65536];
+  std::size_t got = 0;
+  while (text.size() <= limit && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+  }
+  const bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+RunOutcome run_program_file(const std::string &path, const RunSettings &settings, Host &host) {
+  const std::optional<std::string> source = read_program(path, settings.limits.program_bytes);
+  if (source) return run_program(*source, settings, host);
+  // Said as the program's other errors are, through its trace exit when it has one.
+  rexx::RexxError error(3, 1, {"program \"" + path + "\" cannot be read"});
+  const std::string message = rexx::error_message(error, settings.program_name);
+  std::string_view text = message;
+  std::fflush(stdout);
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string line(text.substr(0, end));
+    if (!settings.io.trace || !settings.io.trace(line)) std::fprintf(stderr, "%s\n", line.c_str());
+    text.remove_prefix(end + 1);
+  }
+  return {std::nullopt, 3, false};
+}
+
+}  // namespace ombrix
+
+namespace ombrix::rexx {
 
 Interpreter::Interpreter(Host &host, RunOptions options)
     : host_(host), options_(std::move(options)) {
@@ -63,8 +123,7 @@ RunResult Interpreter::run(std::string_view source) {
     }
     program_ = parse_program(source, options_.limits);
   } catch (RexxError &error) {
-    flush_output();
-    write_error_message(error, options_.program_name);
+    write_lines(error_message(error, options_.program_name));
     return {std::nullopt, error.code(), output_lost_};
   }
   line_width_ = digits_of(std::max<std::size_t>(1, source_lines()));
@@ -94,18 +153,38 @@ RunResult Interpreter::run(std::string_view source) {
   top_ = current_ = &top;
   simple_cache_.assign(program_->simple_names.size(), {});
   stem_cache_.assign(program_->stem_names.size(), {});
+  // An exit at the start and the end may use the program's variables.
+  const auto exit_with_pool = [this](const std::function<void()> &exit) {
+    if (!exit) return;
+    ActiveVariables current(*this);
+    exit();
+  };
+  RunResult result;
+  // An exit that fails stops the program as an error no trap can catch.
+  const auto exit_failed = [&](RexxError &error) {
+    write_lines(error_message(error, options_.program_name));
+    result.error = error.code();
+  };
   try {
+    exit_with_pool(options_.io.initialization);
     run_chunk(program_->main, 0, top);
-    return {std::nullopt, 0, output_lost_};
   } catch (ProgramEnd &end) {
-    return {std::move(end.value), 0, output_lost_};
+    result.value = std::move(end.value);
   } catch (Reported &reported) {
-    return {std::nullopt, reported.code, output_lost_};
+    result.error = reported.code;
   } catch (PackageFault &fault) {
-    flush_output();
-    std::fprintf(stderr, "ombrix: %s\n", fault.what.c_str());
-    return {std::nullopt, package_fault_exit_code, output_lost_};
+    write_lines("ombrix: " + fault.what);
+    result.error = package_fault_exit_code;
+  } catch (RexxError &error) {
+    exit_failed(error);
   }
+  try {
+    exit_with_pool(options_.io.termination);
+  } catch (RexxError &error) {
+    if (result.error == 0) exit_failed(error);
+  }
+  result.output_lost = output_lost_;
+  return result;
 }
 
 Interpreter::Completion Interpreter::run_chunk(const Chunk &chunk, std::uint32_t start,
@@ -363,7 +442,7 @@ void Interpreter::report(const RexxError &error, Activation &activation) {
       first = false;
     }
   }
-  write_error_message(error, options_.program_name);
+  write_lines(error_message(error, options_.program_name));
 }
 
 // ---- loops --------------------------------------------------------------------------------
@@ -619,9 +698,19 @@ void Interpreter::flush_output() {
 }
 
 void Interpreter::write_trace(const std::string &line) {
+  if (options_.io.trace && options_.io.trace(line)) return;
   flush_output();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
+}
+
+void Interpreter::write_lines(std::string_view text) {
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    write_trace(std::string(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
 }
 
 // The lines of the clause, with what is not part of it blanked, the first tagged tag and
@@ -747,7 +836,7 @@ void Interpreter::restart_walk() {
 }
 
 std::optional<std::string> Interpreter::private_info(std::string_view name) {
-  return private_info_of({language_version(), source_string(), current_->arguments, "SESSION"},
+  return private_info_of({library_version(), source_string(), current_->arguments, "SESSION"},
                          name);
 }
 

@@ -24,30 +24,10 @@
 
 namespace ombrix::rexx {
 
-enum class CallType { command, subroutine, function };
-
-struct RunOptions {
-  Limits limits;
-  // false: every command raises FAILURE without running, and named files are refused, so
-  // that an untrusted program reaches nothing outside.
-  bool commands = true;
-  std::string program_name = "-";  // for messages and PARSE SOURCE
-  CallType call_type = CallType::command;
-  std::vector<Argument> arguments;
-  std::string environment = "SYSTEM";  // where commands go at first
-};
-
-// How a run ended: the value of its EXIT or RETURN, or the error that stopped it (reported
-// on standard error already).
-struct RunResult {
-  std::optional<std::string> value;
-  int error = 0;
-  // Standard output could not be written, and that was said on standard error already.
-  bool output_lost = false;
-};
-
-// SIGINT and the like ask for HALT, raised at the next clause end of the program running.
-void request_halt();
+using ombrix::CallType;
+// What a run is given, and how it ended (ombrix.hpp).
+using RunOptions = ombrix::RunSettings;
+using RunResult = ombrix::RunOutcome;
 
 class Interpreter : public Context, public ombrix::Pool {
  public:
@@ -241,6 +221,8 @@ class Interpreter : public Context, public ombrix::Pool {
                     std::string_view tag = "*-*");
   void trace_value(std::string_view tag, std::string_view value, Activation &activation);
   void write_trace(const std::string &line);
+  // Lines of trace or of an error message: to the trace exit, or standard error.
+  void write_lines(std::string_view text);
   // Flushes standard output before something goes to standard error, so that the two keep
   // their order; a failure is said once, with its reason.
   void flush_output();

@@ -9,24 +9,23 @@ namespace ombrix::rexx {
 
 namespace {
 
+// In the order of Limit.
 constexpr LimitRow rows[] = {
-    {Limit::clauses, "--max-clauses", &Limits::clauses, "stop after N clauses",
-     "more than N clauses"},
-    {Limit::work, "--max-work", &Limits::work, "stop after N units of work",
-     "more than N units of work"},
-    {Limit::string_length, "--max-string", &Limits::string_length,
-     "refuse strings longer than N characters", "a string over N characters"},
-    {Limit::variables, "--max-variables", &Limits::variables, "refuse a variable past the N-th",
-     "more than N variables"},
-    {Limit::variable_bytes, "--max-variable-bytes", &Limits::variable_bytes,
+    {"--max-clauses", "stop after N clauses", "more than N clauses", &Limits::clauses},
+    {"--max-work", "stop after N units of work", "more than N units of work", &Limits::work},
+    {"--max-string", "refuse strings longer than N characters", "a string over N characters",
+     &Limits::string_length},
+    {"--max-variables", "refuse a variable past the N-th", "more than N variables",
+     &Limits::variables},
+    {"--max-variable-bytes",
      "refuse variables, arguments, queue and registrations of more than N bytes",
-     "over N bytes held"},
-    {Limit::program_bytes, "--max-program-bytes", &Limits::program_bytes,
-     "refuse a program, or an INTERPRET string, longer than N bytes", "program text over N bytes"},
-    {Limit::seconds, "--max-seconds", &Limits::seconds,
-     "stop after N seconds of processor time (0: no limit)", "over N seconds of processor time"},
-    {Limit::streams, "--max-streams", &Limits::streams, "refuse to open more than N streams",
-     "more than N streams open"},
+     "over N bytes held", &Limits::variable_bytes},
+    {"--max-program-bytes", "refuse a program, or an INTERPRET string, longer than N bytes",
+     "program text over N bytes", &Limits::program_bytes},
+    {"--max-seconds", "stop after N seconds of processor time (0: no limit)",
+     "over N seconds of processor time", &Limits::seconds},
+    {"--max-streams", "refuse to open more than N streams", "more than N streams open",
+     &Limits::streams},
 };
 
 }  // namespace
@@ -50,3 +49,11 @@ void limit_passed(Limit limit, const Limits &limits) {
 }
 
 }  // namespace ombrix::rexx
+
+namespace ombrix {
+
+std::span<const LimitOption> limit_options() {
+  return rexx::limit_rows();
+}
+
+}  // namespace ombrix

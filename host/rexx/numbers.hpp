@@ -20,7 +20,14 @@ inline constexpr long long max_exponent = 999'999'999;
 
 enum class NumericForm : std::uint8_t { scientific, engineering };
 
+}  // namespace ombrix::rexx
+
+namespace ombrix {
 struct Limits;
+}
+
+namespace ombrix::rexx {
+using ombrix::Limits;
 
 // The coefficient of a small number: 128 bits hold any 38 digits. __int128 is an extension
 // of g++ and clang, which -Wpedantic names unless it is marked as one. Targets without it

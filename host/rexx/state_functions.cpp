@@ -271,8 +271,4 @@ std::uint32_t Interpreter::deregister_function(std::string_view name) {
   return host_.deregister_function(name);
 }
 
-std::string language_version() {
-  return "REXX-ombrix_" OMBRIX_VERSION " 5.00 " OMBRIX_RELEASE_DATE;
-}
-
 }  // namespace ombrix::rexx

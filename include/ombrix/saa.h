@@ -188,6 +188,85 @@ OMBRIX_HOST_SERVICE unsigned int RexxVariablePool(PSHVBLOCK request) OMBRIX_NOTH
 OMBRIX_HOST_SERVICE void *RexxAllocateMemory(size_t size) OMBRIX_NOTHROW;
 OMBRIX_HOST_SERVICE unsigned int RexxFreeMemory(void *memory) OMBRIX_NOTHROW;
 
+/* Running a program: RexxStart, the system exits it calls, and functions of the program
+ * that embeds the host. libombrix is a host for Linux: on Windows these are left to the
+ * host's own header. */
+#if !defined(_WIN32)
+
+/* The system exits: their codes in RXSYSEXIT, and their subfunctions. libombrix calls RXSIO
+ * (SAY, trace and error lines, and PULL's input when the queue is empty), RXINI and RXTER;
+ * a list that names another exit is refused by RexxStart with RXAPI_BADTYPE. */
+#define RXFNC 2
+#define RXCMD 3
+#define RXMSQ 4
+#define RXSIO 5
+#define RXHLT 7
+#define RXTRC 8
+#define RXINI 9
+#define RXTER 10
+#define RXSIOSAY 1
+#define RXSIOTRC 2
+#define RXSIOTRD 3
+#define RXSIODTR 4
+#define RXINIEXT 1
+#define RXTEREXT 1
+
+/* What an exit handler answers: it did the work, it leaves it to the host, or the program is
+ * to stop with Error 48.1. */
+#define RXEXIT_HANDLED 0
+#define RXEXIT_NOT_HANDLED 1
+#define RXEXIT_RAISE_ERROR (-1)
+
+/* The codes of exit registration. */
+#define RXEXIT_OK 0
+#define RXEXIT_DUP 10
+#define RXEXIT_NOTREG 30
+#define RXEXIT_NOEMEM 1002
+
+/* RXSIOSAY and RXSIOTRC give the line to write; RXSIOTRD and RXSIODTR take the line read,
+ * in memory from RexxAllocateMemory, which the host frees. */
+typedef struct RXSIOSAY_PARM {
+  RXSTRING rxsio_string;
+} RXSIOSAY_PARM;
+typedef RXSIOSAY_PARM RXSIOTRC_PARM;
+typedef struct RXSIOTRD_PARM {
+  RXSTRING rxsiotrd_retc;
+} RXSIOTRD_PARM;
+typedef struct RXSIODTR_PARM {
+  RXSTRING rxsiodtr_retc;
+} RXSIODTR_PARM;
+typedef PUCHAR PEXIT;
+
+/* An exit handler: the exit's code, its subfunction, and its parameter block. */
+typedef LONG RexxExitHandler(LONG exit_number, LONG subfunction, PEXIT parameters);
+
+/* An exit handler of the embedding program, by name; its user area is kept for it.
+ * RexxDeregisterExit takes the module name of a registration from a library, which
+ * libombrix does not make: give NULL. */
+OMBRIX_HOST_SERVICE APIRET RexxRegisterExitExe(PCSZ name, RexxExitHandler *handler,
+                                               PUCHAR user_area) OMBRIX_NOTHROW;
+OMBRIX_HOST_SERVICE APIRET RexxDeregisterExit(PCSZ name, PCSZ module) OMBRIX_NOTHROW;
+
+/* A function of the embedding program itself, which REXX programs then call by name; the
+ * codes are RexxRegisterFunctionDll's. */
+OMBRIX_HOST_SERVICE APIRET RexxRegisterFunctionExe(PCSZ name,
+                                                   RexxFunctionHandler *handler) OMBRIX_NOTHROW;
+
+/* Runs a program: its arguments (a null strptr is an omitted one), the program's name, the
+ * program itself in instore[0] when instore is given (instore[1], a tokenised image, is
+ * left empty), else the file of that name; the environment commands go to first (NULL:
+ * SYSTEM); RXCOMMAND, RXSUBROUTINE or RXFUNCTION; the exits (NULL, or a list ended by an
+ * entry of code RXENDLST). Answers 0 when the program ran, -N when Error N stopped it,
+ * RXAPI_BADTYPE for an exit it does not call or that is not registered, RXAPI_NOEMEM when
+ * memory ran short. return_code gets the value the program returned when that is a whole
+ * number that fits, else 0; result gets the value (into its own buffer when it is large
+ * enough, else in memory from RexxAllocateMemory, which the caller frees), or strptr NULL
+ * when the program returned none. */
+OMBRIX_HOST_SERVICE LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ name, PRXSTRING instore,
+                                   PCSZ environment, LONG call_type, PRXSYSEXIT exits,
+                                   SHORT *return_code, PRXSTRING result) OMBRIX_NOTHROW;
+#endif
+
 /* Layout checks, which a compiler refuses as an array of negative size. */
 typedef char ombrix_check_code_width[sizeof(unsigned int) == 4 ? 1 : -1];
 typedef char ombrix_check_count_width[sizeof(size_t) == sizeof(void *) ? 1 : -1];
