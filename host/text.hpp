@@ -40,6 +40,32 @@ inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+inline bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline bool is_binary_digit(char c) {
+  return c == '0' || c == '1';
+}
+
+// A hexadecimal (group 2) or binary (group 4) string's digits in data: blanks only between
+// groups, each group after the first a whole number of units of `group` digits.
+inline bool is_grouped(std::string_view text, std::size_t group, bool (*is_member)(char)) {
+  if (text.empty()) return true;
+  if (is_blank(text.front()) || is_blank(text.back())) return false;
+  std::size_t run = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (is_blank(text[i])) {
+      if (run % group != 0) return false;
+    } else if (is_member(text[i])) {
+      ++run;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The characters of a symbol: letters, digits, and . ! ? _
 inline bool is_symbol_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' || c == '!' ||

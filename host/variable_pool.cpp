@@ -16,8 +16,10 @@ Pool::~Pool() = default;
 
 namespace {
 
+// A symbol's characters, its letters in capitals: a direct name is given as the program
+// would have made it.
 bool is_name_character(char c) {
-  return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '.' || c == '!' || c == '?' || c == '_';
+  return is_symbol_character(c) && upper_case(c) == c;
 }
 
 // A stem's name is everything up to and including the first dot; a name whose only dot is

@@ -1,4 +1,4 @@
-// REXX external function package 1, module qalpik2: its entry points, message texts and
+// REXX external function package 2, module qalpik2: its entry points, message texts and
 // function table over the code both packages share (package/package.cpp). Its description
 // and export list are in CMakeLists.txt.
 #include <cstdio>
@@ -31,6 +31,8 @@ void function2_variable_error(int index, int length, const char *text) noexcept 
               index, length, text, index);
 }
 
+// "Test12unction2" is the text this message has always had, and hosts' test logs are diffed
+// against it byte for byte: kept as it is, on purpose.
 void function2_stem_index_error() noexcept {
   std::printf("%s(Test12unction2): Error setting stem index.\n", module_name);
 }

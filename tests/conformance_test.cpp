@@ -54,8 +54,23 @@ const std::string refused_at_registration =
     "check-host: host variant missing-routine: refused at registration\n"
     "             RXFUNCADD looks for the module and the entry point at once: it answers 40 or 50 "
     "and registers nothing\n";
+const std::string missing_call_error =
+    "the interpreter wrote to standard error:\n"
+    "   9 *-* call QalpikNoEntry\n"
+    "  Error 43 running \"" QALPIK_SOURCE_DIR
+    "/conformance/missing-call.rexx\", line 9: Routine not found\n";
 const std::string missing_call_stopped =
-    "check-host: missing-call.rexx stopped at the call of a missing entry point (exit code 43)\n";
+    "check-host: missing-call.rexx stopped at the call of a missing entry point (exit code 43)\n" +
+    missing_call_error +
+    "  Error 43.1: Could not find routine \"QALPIKNOENTRY\": module \"qalpik1\" has no entry "
+    "point \"Test1Function9\"\n";
+// A host that refused the registration is not held to stop at the call: the name is unknown.
+const std::string missing_call_refused =
+    "check-host: missing-call.rexx: RXFUNCADD refused the missing entry point with 50, so the "
+    "call names an unknown routine; for information, the host then exited 43 and printed:\n"
+    "  RXFUNCADD answered 50\n"
+    "  calling QalpikNoEntry\n" +
+    missing_call_error + "  Error 43.1: Could not find routine \"QALPIKNOENTRY\"\n";
 const std::string passes = "check-host: every line matches host-check.expected\n";
 const std::string fails = "check-host: the host does not behave as expected\n";
 const std::string default_variants = stored_empty + refused_at_call + missing_call_stopped;
@@ -69,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                  left_unset + refused_at_call + missing_call_stopped + passes, 0},
         HostCase{"ombrix refusing a missing routine at registration passes, with the variant named",
                  built_packages + " OMBRIX_VARIANTS=missing-routine=at-registration", "",
-                 stored_empty + refused_at_registration + missing_call_stopped + passes, 0},
+                 stored_empty + refused_at_registration + missing_call_refused + passes, 0},
         HostCase{
             "ombrix taking both other readings passes",
             built_packages + " OMBRIX_VARIANTS=null-value=unset,missing-routine=at-registration",
-            "", left_unset + refused_at_registration + missing_call_stopped + passes, 0},
+            "", left_unset + refused_at_registration + missing_call_refused + passes, 0},
         HostCase{"packages exporting everything still pass when loaded with local symbols",
                  exposed_packages, "", default_variants + passes, 0},
         HostCase{"the pool failing one SET",
@@ -151,7 +166,8 @@ TEST(ConformanceKit, FailsAnUnknownReadingAndACallThatGoesOn) {
       " -e 's/^VARIANT missing-routine$/&: refused at registration/'"
       " '" QALPIK_SOURCE_DIR
       "/conformance/host-check.expected' ;;\n"
-      "  *) echo 'calling QalpikNoEntry'; echo 'QalpikNoEntry returned' ;;\n"
+      "  *) echo 'RXFUNCADD answered 0'; echo 'calling QalpikNoEntry';"
+      " echo 'QalpikNoEntry returned' ;;\n"
       "esac\n";
   const CommandRun run =
       run_in_fresh_directory("chmod +x fake-host && " + built_packages +
@@ -164,10 +180,42 @@ TEST(ConformanceKit, FailsAnUnknownReadingAndACallThatGoesOn) {
                 refused_at_registration +
                 "check-host: missing-call.rexx did not stop at the call of a missing entry point "
                 "(exit code 0); it printed:\n"
+                "  RXFUNCADD answered 0\n"
                 "  calling QalpikNoEntry\n"
                 "  QalpikNoEntry returned\n" +
                 fails);
   EXPECT_EQ(run.code, 1);
+}
+
+// A sound interpreter that refuses the registration, then runs the unknown name as a system
+// command, which the shell reports, and goes on: the kit passes it, and shows what it did.
+TEST(ConformanceKit, PassesAHostThatRefusedTheRegistrationAndWentOn) {
+  const std::string fake_host =
+      "#!/bin/sh\n"
+      "case \"$1\" in\n"
+      "  *host-check.rexx) sed -e 's/^VARIANT omitted-argument$/&: stored empty/'"
+      " -e 's/^VARIANT missing-routine$/&: refused at registration/'"
+      " '" QALPIK_SOURCE_DIR
+      "/conformance/host-check.expected' ;;\n"
+      "  *) echo 'RXFUNCADD answered 40'; echo 'calling QalpikNoEntry';"
+      " echo 'sh: 1: QalpikNoEntry: not found' >&2; echo 'QalpikNoEntry returned' ;;\n"
+      "esac\n";
+  const CommandRun run =
+      run_in_fresh_directory("chmod +x fake-host && " + built_packages +
+                                 " '" QALPIK_SOURCE_DIR "/conformance/check-host' ./fake-host",
+                             {{"fake-host", fake_host}});
+  EXPECT_EQ(after_first_line(run.out),
+            stored_empty + refused_at_registration +
+                "check-host: missing-call.rexx: RXFUNCADD refused the missing entry point with "
+                "40, so the call names an unknown routine; for information, the host then exited "
+                "0 and printed:\n"
+                "  RXFUNCADD answered 40\n"
+                "  calling QalpikNoEntry\n"
+                "  QalpikNoEntry returned\n"
+                "the interpreter wrote to standard error:\n"
+                "  sh: 1: QalpikNoEntry: not found\n" +
+                passes);
+  EXPECT_EQ(run.code, 0);
 }
 
 TEST(ConformanceKit, RefusesWithoutBuiltPackages) {

@@ -6,6 +6,14 @@
 #include "support/echo_cases.hpp"
 #include "support/packages.hpp"
 
+// The rows live in the namespace the Windows check shares; gtest finds their printer there,
+// so that a test's name shows the row's label, not its bytes.
+namespace qalpik_cases {
+void PrintTo(const EchoCase &row, std::ostream *os) {
+  *os << row.label;
+}
+}  // namespace qalpik_cases
+
 namespace qalpik_test {
 namespace {
 

@@ -24,33 +24,12 @@ std::optional<long long> bif_whole(std::string_view text) {
   return whole_value(number, default_digits);
 }
 
-// Blanks may separate groups of digits, each group after the first a whole number of
-// units of `group` digits, and none may lead or trail.
-bool is_grouped(std::string_view text, std::size_t group, bool (*is_digit)(char)) {
-  if (text.empty()) return true;
-  if (is_blank(text.front()) || is_blank(text.back())) return false;
-  std::size_t run = 0;
-  for (std::size_t i = text.size(); i-- > 0;) {
-    const char c = text[i];
-    if (is_blank(c)) {
-      if (run % group != 0) return false;
-    } else if (is_digit(c)) {
-      ++run;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool is_hex_string(std::string_view text) {
-  return is_grouped(text, 2, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return is_grouped(text, 2, is_hex_digit);
 }
 
 bool is_binary_string(std::string_view text) {
-  return is_grouped(text, 4, [](char c) { return c == '0' || c == '1'; });
+  return is_grouped(text, 4, is_binary_digit);
 }
 
 }  // namespace

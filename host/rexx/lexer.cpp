@@ -230,7 +230,7 @@ class Lexer {
   std::string grouped_digits(const std::string &text, std::size_t group, bool hex) const {
     const int blank_message = hex ? 1 : 2;
     const auto is_digit_of_string = [hex](char c) {
-      return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c == '0' || c == '1');
+      return hex ? is_hex_digit(c) : is_binary_digit(c);
     };
     for (char c : text) {
       if (!is_digit_of_string(c) && !is_blank(c)) fail(15, hex ? 3 : 4, {std::string(1, c)}, line_);

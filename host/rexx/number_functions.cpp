@@ -344,31 +344,6 @@ bool is_alphanumeric(char c) {
   return is_letter(c) || is_digit(c);
 }
 
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool is_binary_digit(char c) {
-  return c == '0' || c == '1';
-}
-
-// Blanks only between groups, every group but the first a multiple of `group` digits long.
-bool grouped(std::string_view text, std::size_t group, bool (*is_member)(char)) {
-  if (text.empty()) return true;
-  if (is_blank(text.front()) || is_blank(text.back())) return false;
-  std::size_t run = 0;
-  for (std::size_t i = text.size(); i-- > 0;) {
-    if (is_blank(text[i])) {
-      if (run % group != 0) return false;
-    } else if (is_member(text[i])) {
-      ++run;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string datatype_handler(BuiltinCall &call) {
   const std::string_view string = call.text(1);
   const NumericSettings settings = call.context.arithmetic().settings;
@@ -388,7 +363,7 @@ std::string datatype_handler(BuiltinCall &call) {
       holds = all_of(string, is_alphanumeric);
       break;
     case 'B':
-      holds = grouped(string, 4, is_binary_digit);
+      holds = is_grouped(string, 4, is_binary_digit);
       break;
     case 'L':
       holds = all_of(string, is_lower);
@@ -412,7 +387,7 @@ std::string datatype_handler(BuiltinCall &call) {
               is_whole(number, settings.digits);
       break;
     default:  // 'X', the checklist allowing no other
-      holds = grouped(string, 2, is_hex_digit);
+      holds = is_grouped(string, 2, is_hex_digit);
       break;
   }
   return checked(call, holds ? "1" : "0");
