@@ -1,4 +1,4 @@
-// The instructions of the whole language beyond the first subset: SIGNAL and the
+// The instructions of the language beyond the basics: SIGNAL and the
 // conditions, labels in groups, INTERPRET, NUMERIC, TRACE, the external data queue, PARSE's
 // other sources, ADDRESS and commands, DROP and EXPOSE of lists and compounds, HALT. Each
 // program's output is what section 8 of the standard makes of it.

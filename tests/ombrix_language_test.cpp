@@ -1,4 +1,4 @@
-// The parts of standard REXX beyond the first subset: internal routines, VALUE, PARSE, the
+// The parts of standard REXX beyond the basics: internal routines, VALUE, PARSE, the
 // loops of DO and SELECT. Each program's output is what a standard REXX prints for it.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The REXX subset that ombrix runs: for each construct a small program and its output, and
+// The basic constructs of REXX as ombrix runs them: for each a small program and its output, and
 // for each error its message and exit code.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ const std::string load_package1 =
     "call Test1LoadFuncs\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Subset, Construct,
+    Basics, Construct,
     ::testing::Values(
         ProgramCase{"nested comments", "/* a /* nested */ still a comment\n */ say 'x' /* end */\n",
                     "x\n"},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
-    Subset, ErrorReport,
+    Basics, ErrorReport,
     ::testing::Values(
         ErrorCase{"routine not found", "say 'before'\nsay nosuch(1)\n",
                   error("43.1", 2, "Routine not found", "Could not find routine \"NOSUCH\""), 43,
