@@ -19,9 +19,10 @@ const std::string packages = "OMBRIX_PATH='" POOL_PROBE_DIR ":" QALPIK_MODULE_DI
 // it writes and reads back; it fails a check of its own if any of them goes wrong.
 TEST(PackageTestScript, RunsAsUnderAFullInterpreter) {
   const CommandRun run = run_in_fresh_directory(
-      "{ " + packages + ombrix_command + " '" QALPIK_SOURCE_DIR
-                 "/tests/scripts/package_check.rexx' check.log; status=$?; cat check.log; "
-                 "exit $status; }",
+      "{ " + packages + ombrix_command +
+          " '" QALPIK_SOURCE_DIR
+          "/tests/scripts/package_check.rexx' check.log; status=$?; cat check.log; "
+          "exit $status; }",
       {});
   static const std::regex clock("ran on [ 0-9]+ [A-Z][a-z][a-z] [0-9]{4} at [0-9:]{8}\n");
   EXPECT_EQ(std::regex_replace(masked_build_stamps(run.out), clock, "ran on DATE at TIME\n"),
@@ -50,9 +51,8 @@ CommandRun interrupted(const std::string &program) {
 TEST(Halt, StopsTheProgramWithError4) {
   // One line of loop, so that the clause interrupted is on line 3 whichever it is.
   const CommandRun run = interrupted("do forever; nop; end\n");
-  EXPECT_EQ(message_lines(run.err),
-            error("4.1", 3, "Program interrupted",
-                  "Program interrupted with HALT condition: SIGINT"));
+  EXPECT_EQ(message_lines(run.err), error("4.1", 3, "Program interrupted",
+                                          "Program interrupted with HALT condition: SIGINT"));
   EXPECT_EQ(run.code, 4);
 }
 
@@ -69,44 +69,45 @@ TEST(Halt, IsTrappedBySignalOnHalt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Construct,
-    ::testing::Values(
-        ProgramCase{"a file written, closed, read back and counted",
-                    "call lineout 'f', 'one'\n"
-                    "call charout 'f', 'tw'\n"
-                    "call lineout 'f', 'o'\n"
-                    "say stream('f', 'c', 'close') lines('f') chars('f')\n"
-                    "say linein('f') '/' charin('f', , 3) '/' lines('f')\n"
-                    "say linein('f', 1) stream('f', 'c', 'query size')\n",
-                    "READY: 1 8\none / two / 1\none 8\n"},
-        ProgramCase{"the end of a file is NOTREADY, trapped or not",
-                    "call lineout 'f', 'only'\n"
-                    "call lineout 'f'\n"
-                    "say linein('f') '['linein('f')']' stream('f') stream('f', 'd')\n"
-                    "call on notready\n"
-                    "x = linein('f')\n"
-                    "say 'after' x\n"
-                    "exit\n"
-                    "notready: say 'NOTREADY of' condition('D') 'at line' sigl; return\n",
-                    "only [] NOTREADY NOTREADY:EOF\nNOTREADY of f at line 5\nafter \n"},
-        ProgramCase{"a file that cannot be opened: NOTREADY, and a description",
-                    "say lineout('no/such/dir/f', 'x') stream('no/such/dir/f', 'd')\n"
-                    "say stream('no/such/dir/f', 'c', 'query exists') = ''\n",
-                    "1 ERROR:2 No such file or directory\n1\n"},
-        // Written with CHAROUT to the default output, a line meets SAY's in order.
-        ProgramCase{"the default streams in order with SAY",
-                    "call charout , 'a'\n"
-                    "say 'b'\n"
-                    "call lineout , 'c'\n"
-                    "say linein() || '!' lines()\n",
-                    "ab\nc\nfrom input! 0\n", "", "from input\n"}),
+    ::testing::Values(ProgramCase{"a file written, closed, read back and counted",
+                                  "call lineout 'f', 'one'\n"
+                                  "call charout 'f', 'tw'\n"
+                                  "call lineout 'f', 'o'\n"
+                                  "say stream('f', 'c', 'close') lines('f') chars('f')\n"
+                                  "say linein('f') '/' charin('f', , 3) '/' lines('f')\n"
+                                  "say linein('f', 1) stream('f', 'c', 'query size')\n",
+                                  "READY: 1 8\none / two / 1\none 8\n"},
+                      ProgramCase{
+                          "the end of a file is NOTREADY, trapped or not",
+                          "call lineout 'f', 'only'\n"
+                          "call lineout 'f'\n"
+                          "say linein('f') '['linein('f')']' stream('f') stream('f', 'd')\n"
+                          "call on notready\n"
+                          "x = linein('f')\n"
+                          "say 'after' x\n"
+                          "exit\n"
+                          "notready: say 'NOTREADY of' condition('D') 'at line' sigl; return\n",
+                          "only [] NOTREADY NOTREADY:EOF\nNOTREADY of f at line 5\nafter \n"},
+                      ProgramCase{"a file that cannot be opened: NOTREADY, and a description",
+                                  "say lineout('no/such/dir/f', 'x') stream('no/such/dir/f', 'd')\n"
+                                  "say stream('no/such/dir/f', 'c', 'query exists') = ''\n",
+                                  "1 ERROR:2 No such file or directory\n1\n"},
+                      // Written with CHAROUT to the default output, a line meets SAY's in order.
+                      ProgramCase{"the default streams in order with SAY",
+                                  "call charout , 'a'\n"
+                                  "say 'b'\n"
+                                  "call lineout , 'c'\n"
+                                  "say linein() || '!' lines()\n",
+                                  "ab\nc\nfrom input! 0\n", "", "from input\n"}),
     LabelName());
 
 // A program that ends with a file open has written all of it.
 TEST(Streams, AreClosedWhenTheProgramEnds) {
-  const CommandRun run = run_in_fresh_directory(
-      "{ " + ombrix_command + " prog.rexx; cat f; }",
-      {{"prog.rexx", "do i = 1 to 3\n  call lineout 'f', 'line' i\nend\n"
-                     "call charout 'f', 'no line end'\nexit 0\n"}});
+  const CommandRun run =
+      run_in_fresh_directory("{ " + ombrix_command + " prog.rexx; cat f; }",
+                             {{"prog.rexx",
+                               "do i = 1 to 3\n  call lineout 'f', 'line' i\nend\n"
+                               "call charout 'f', 'no line end'\nexit 0\n"}});
   EXPECT_EQ(run.out, "line 1\nline 2\nline 3\nno line end");
   EXPECT_EQ(run.code, 0);
 }

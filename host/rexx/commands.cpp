@@ -183,8 +183,8 @@ CommandOutcome run_command(std::string_view environment, const std::string &comm
       }
       // Past the string limit the output is drained and dropped, and the cut is told.
       const std::uint64_t room = io.max_output > into.size() ? io.max_output - into.size() : 0;
-      const auto taken = static_cast<std::size_t>(
-          std::min<std::uint64_t>(room, static_cast<std::uint64_t>(got)));
+      const auto taken =
+          static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(got)));
       into.append(buffer, taken);
       if (taken < static_cast<std::size_t>(got)) outcome.output_cut = true;
     }
