@@ -1,18 +1,16 @@
-# Builds the project afresh, installs it into a temporary prefix and packs it as Debian
-# packages, which lintian must pass with no error or warning; removes that build tree, then
-# runs the demo from the prefix and from the unpacked packages, which must print the golden
-# transcript, and the conformance kit installed there, which must pass.
-# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P install_and_package.cmake
+# Installs the build into a temporary prefix and packs it as Debian packages, which lintian
+# must pass with no error or warning; then runs the demo from the prefix and from the
+# unpacked packages, which must print the golden transcript, and the conformance kit
+# installed there, which must pass. Neither may lean on the build tree: the installed
+# programs' run paths name only their own tree, and they run with none of the build's
+# settings in the environment.
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DREADELF=... -P install_and_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-set(build ${WORK_DIR}/build)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
-    -DCMAKE_BUILD_TYPE=Release -DQALPIK_BUILD_TESTS=OFF)
-run(${CMAKE_COMMAND} --build ${build} -j 4)
-run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} -E chdir ${build} cpack -G DEB -B ${WORK_DIR}/deb)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -E chdir ${BUILD_DIR} cpack -G DEB -B ${WORK_DIR}/deb)
 file(GLOB debs ${WORK_DIR}/deb/*.deb)
 list(LENGTH debs count)
 if(NOT count EQUAL 3)
@@ -37,7 +35,16 @@ if(failed)
   message(FATAL_ERROR "lintian finds fault with the packages:\n${findings}")
 endif()
 message(STATUS "lintian: no error or warning${findings}")
-file(REMOVE_RECURSE ${build})
+
+# Every installed program and library finds what it needs within the install tree.
+file(GLOB_RECURSE installed ${WORK_DIR}/prefix/bin/* ${WORK_DIR}/prefix/lib/*.so*)
+foreach(file IN LISTS installed)
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic ERROR_QUIET)
+  string(FIND "${dynamic}" "${BUILD_DIR}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${file} names the build tree:\n${dynamic}")
+  endif()
+endforeach()
 
 file(READ ${SOURCE_DIR}/tests/golden/demo.transcript golden)
 foreach(root ${WORK_DIR}/prefix ${WORK_DIR}/root/usr)
@@ -49,7 +56,7 @@ foreach(root ${WORK_DIR}/prefix ${WORK_DIR}/root/usr)
   if(failed OR NOT errors STREQUAL "" OR NOT transcript STREQUAL golden)
     message(FATAL_ERROR "the demo from ${root} differs (exit ${failed}):\n${errors}${transcript}")
   endif()
-  message(STATUS "the demo runs from ${root} with no build tree")
+  message(STATUS "the demo runs from ${root}, with nothing of the build tree")
   # The installed conformance kit finds the installed packages and ombrix by itself.
   execute_process(COMMAND env -u OMBRIX_PATH -u LD_LIBRARY_PATH -u QALPIK_LIBDIR
                           ${root}/share/qalpik/conformance/check-host
