@@ -1,6 +1,7 @@
 // qalpik_bench: the cost of a package call against the work the call must do, a LoadFuncs
 // and DropFuncs cycle, the host's variable pool at growing sizes, ombrix running the demo,
-// and ombrix's REXX arithmetic on whole numbers and on decimals. The packages' lines go to
+// and ombrix's REXX arithmetic on whole numbers and on decimals. (The REXX programs of
+// bench/programs are timed as whole processes by scripts/bench.) The packages' lines go to
 // /dev/null; the report goes to standard output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,7 +24,6 @@ namespace qalpik_bench {
 namespace {
 
 const std::size_t argument_counts[] = {0, 1, 4, 16, 64};
-const char *const interpreter_programs[] = {"arithmetic", "strings", "compounds"};
 const TestFunction *const functions[] = {&test1_function1, &test2_function2};
 
 void package_call(benchmark::State &state, const TestFunction *function, std::size_t count) {
@@ -131,15 +131,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           << time("package/" + name + "/64") / time("package/" + name + "/4")
           << "x (16x is linear) | | |\n";
     }
-    out << "\nombrix running a loop program, whole process (ms):\n"
-        << "| program | before | now | speed-up |\n|---|---|---|---|\n";
-    for (const char *program : interpreter_programs) {
-      const std::string name = std::string("ombrix_program/") + program;
-      const double now = time(name + "/now");
-      const double before = time(name + "/before");
-      out << "| " << program << " | " << std::setprecision(1) << before << " | " << now << " | "
-          << before / now << "x |\n";
-    }
     out << "\nVariable pool, time per request (ns):\n"
         << "| variables | SET | FETCH |\n|---|---|---|\n";
     for (long size : {1000L, 100000L, 1000000L}) {
@@ -173,23 +164,6 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("ombrix_demo", ombrix_run, std::string(OMBRIX_COMMAND),
                                std::string(QALPIK_SOURCE_DIR "/examples/demo.rexx"))
       ->Unit(benchmark::kMillisecond);
-  // Routine calls, which the earlier ombrix below does not run.
-  benchmark::RegisterBenchmark("ombrix_routines", ombrix_run, std::string(OMBRIX_COMMAND),
-                               std::string(QALPIK_SOURCE_DIR "/bench/programs/routines.rexx"))
-      ->Unit(benchmark::kMillisecond);
-  // The interpreter's loops, and the same programs under an earlier build of ombrix when
-  // OMBRIX_BASELINE names one (scripts/bench builds it), side by side in one run.
-  const char *baseline = std::getenv("OMBRIX_BASELINE");
-  for (const char *program : interpreter_programs) {
-    const std::string path = std::string(QALPIK_SOURCE_DIR "/bench/programs/") + program + ".rexx";
-    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/now").c_str(),
-                                 ombrix_run, std::string(OMBRIX_COMMAND), path)
-        ->Unit(benchmark::kMillisecond);
-    if (baseline == nullptr) continue;
-    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/before").c_str(),
-                                 ombrix_run, std::string(baseline), path)
-        ->Unit(benchmark::kMillisecond);
-  }
   using ombrix::rexx::Operation;
   benchmark::RegisterBenchmark("arithmetic/whole_add", rexx_arithmetic, Operation::add, "123456",
                                "654321");
