@@ -11,11 +11,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <streambuf>
 
 #include "call_cost.hpp"
 #include "rexx/numbers.hpp"
@@ -95,6 +95,32 @@ void rexx_arithmetic(benchmark::State &state, ombrix::rexx::Operation op, const 
     benchmark::DoNotOptimize(result);
   }
 }
+
+// Writes straight to a file descriptor. Reopening /proc/self/fd/N instead would open a file
+// that standard output names anew, at its start, over what was written to it before.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char character = traits_type::to_char_type(c);
+    return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char *text, std::streamsize count) override {
+    std::streamsize written = 0;
+    while (written < count) {
+      const ssize_t done = write(fd_, text + written, static_cast<std::size_t>(count - written));
+      if (done <= 0) break;
+      written += done;
+    }
+    return written;
+  }
+
+ private:
+  int fd_;
+};
 
 // Prints as the console reporter does, and keeps each run's time for the summary tables.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -182,7 +208,8 @@ int main(int argc, char **argv) {
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
   close(null);
-  std::ofstream report("/proc/self/fd/" + std::to_string(report_fd));
+  qalpik_bench::DescriptorBuffer report_buffer(report_fd);
+  std::ostream report(&report_buffer);
 
   ombrix::Host::instance().add_module_directory(QALPIK_MODULE_DIR);
   qalpik_bench::register_benchmarks();
