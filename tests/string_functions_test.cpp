@@ -1234,6 +1234,14 @@ TEST(LongStrings, EachWordIsWhereItWasPut) {
     ASSERT_EQ(call(context, "WORDINDEX", {text, n}), std::to_string(starts[i - 1])) << i;
     ASSERT_EQ(call(context, "WORDLENGTH", {text, n}), std::to_string(words[i - 1].size())) << i;
   }
+  std::string spaced;
+  std::string joined;
+  for (const std::string &word : words) {
+    spaced += (spaced.empty() ? "" : " ") + word;
+    joined += (joined.empty() ? "" : "++") + word;
+  }
+  EXPECT_EQ(call(context, "SPACE", {text}), spaced);
+  EXPECT_EQ(call(context, "SPACE", {text, "2", "+"}), joined);
   const std::string past = std::to_string(count + 1);
   EXPECT_EQ(call(context, "WORD", {text, past}), "");
   EXPECT_EQ(call(context, "WORDINDEX", {text, past}), "0");

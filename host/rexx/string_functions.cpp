@@ -141,6 +141,58 @@ std::size_t first_marked(Chunk mask) {
   return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
+// The words of a string and the characters in them, counted chunk by chunk.
+struct WordCount {
+  std::uint64_t words = 0;
+  std::uint64_t characters = 0;
+};
+
+WordCount count_words(std::string_view text) {
+  WordCount count;
+  Chunk before = 0;  // the chunk before's words
+  for (std::size_t at = 0; at < text.size(); at += chunk_size) {
+    const bool last = text.size() - at <= chunk_size;
+    const Chunk words = word_mask(last ? chunk_at(text, at) : chunk_from(text.data() + at));
+    count.words += marked(words & ~((words << 8) | (before >> 56)));
+    count.characters += marked(words);
+    before = words;
+  }
+  return count;
+}
+
+// Calls visit(start, end) for each word of the text from a place on, in turn, while it
+// returns true; from is 0, or a blank, or the end. A chunk's starts and ends of words are found
+// once for all the words in it. Returns where the scan stopped: the end of the last word
+// visited, or the end of the text.
+template <typename Visit>
+std::size_t visit_words(std::string_view text, std::size_t from, Visit visit) {
+  Chunk before = 0;  // the chunk before's words
+  std::size_t start = from;
+  // The chunk at the end, all blanks, ends a word that ends the text.
+  for (std::size_t at = from; at <= text.size(); at += chunk_size) {
+    const Chunk words = word_mask(chunk_at(text, at));
+    const Chunk after_word = (words << 8) | (before >> 56);
+    Chunk starts = words & ~after_word;
+    Chunk ends = ~words & after_word & top_bits;
+    before = words;
+    // Starts and ends take turns; an end before the first start ends the word before.
+    while (ends != 0) {
+      const Chunk end = ends & (0 - ends);
+      const Chunk first_start = starts & (0 - starts);
+      if (first_start != 0 && first_start < end) {
+        start = at + first_marked(first_start);
+        starts ^= first_start;
+        continue;
+      }
+      ends ^= end;
+      const std::size_t past = at + first_marked(end);
+      if (!visit(start, past)) return past;
+    }
+    if (starts != 0) start = at + first_marked(starts);
+  }
+  return text.size();
+}
+
 // The words of a string (runs of characters that are not blanks), found from the left, so
 // that a function scans no further than the word it needs and keeps no list of them.
 class WordCursor {
@@ -152,9 +204,6 @@ class WordCursor {
 
   // Moves on count words (none for 0); false, on the string's last word, when there are fewer.
   bool skip(std::uint64_t count) { return count == 0 || pass(count) == count; }
-
-  // Moves past all the words left, on the last of them; how many there were.
-  std::uint64_t skip_all() { return pass(most); }
 
   // The word's place in the string, from 0, and the place after its last character.
   std::size_t start() const { return start_; }
@@ -445,21 +494,19 @@ std::string space_function(BuiltinCall &call) {
   const std::string_view text = call.text(1);
   const std::uint64_t between = count_or(call, 2, 1);
   const char pad = pad_or_blank(call, 3);
-  WordCursor counting(text);
-  std::uint64_t words = 0;
-  std::uint64_t characters = 0;
-  while (counting.next()) {
-    ++words;
-    characters += counting.word().size();
-  }
-  call.context.charge(counting.scanned());
-  const std::uint64_t length = words == 0 ? 0 : plus(characters, times(words - 1, between));
+  const WordCount count = count_words(text);
+  call.context.charge(text.size());
+  const std::uint64_t length =
+      count.words == 0 ? 0 : plus(count.characters, times(count.words - 1, between));
   std::string result = room_for(call, length);
-  WordCursor making(text);
-  for (bool first = true; making.next(); first = false) {
-    if (!first) result.append(as_size(between), pad);
-    result.append(making.word());
-  }
+  result.resize(as_size(length));
+  char *out = result.data();
+  visit_words(text, 0, [&](std::size_t start, std::size_t end) {
+    if (out != result.data()) out = std::fill_n(out, as_size(between), pad);
+    out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
+                    text.begin() + static_cast<std::ptrdiff_t>(end), out);
+    return true;
+  });
   return result;
 }
 
@@ -623,13 +670,18 @@ std::string wordpos_function(BuiltinCall &call) {
   WordCursor words(text);
   std::uint64_t number = count_or(call, 3, 1) - 1;  // words passed
   std::uint64_t found = 0;
+  const auto word_at = [text](std::size_t start, std::size_t end) {
+    return text.substr(start, end - start);
+  };
+  std::size_t scanned = text.size();
   if (!words.skip(number)) {
     // Fewer words than the start.
   } else if (wanted == 1) {
-    while (found == 0 && words.next()) {
+    scanned = visit_words(text, words.end(), [&](std::size_t start, std::size_t end) {
       ++number;
-      if (words.word() == first_word) found = number;
-    }
+      if (word_at(start, end) == first_word) found = number;
+      return found == 0;
+    });
   } else {
     std::string pattern(" ");
     std::bitset<1024> marks;
@@ -645,29 +697,30 @@ std::string wordpos_function(BuiltinCall &call) {
     // own characters never end one, as the pattern ends with a blank. No match runs through
     // a word that is none of the phrase's, so after it and the blank that follows the matcher
     // stands where a new one stands after a blank: it starts afresh instead of being fed it.
-    while (words.next()) {
+    scanned = visit_words(text, words.end(), [&](std::size_t start, std::size_t end) {
       if (matcher.feed(' ')) {
         found = number + 1 - wanted;
-        break;
+        return false;
       }
       ++number;
-      if (marks.test(word_mark(words.word()))) {
-        for (char c : words.word()) matcher.feed(c);
+      const std::string_view word = word_at(start, end);
+      if (marks.test(word_mark(word))) {
+        for (char c : word) matcher.feed(c);
       } else {
         matcher.restart();
       }
-    }
+      return true;
+    });
     if (found == 0 && matcher.feed(' ')) found = number + 1 - wanted;
   }
-  call.context.charge(words.scanned());
+  call.context.charge(scanned);
   return number_result(call, found);
 }
 
 std::string words_function(BuiltinCall &call) {
-  WordCursor words(call.text(1));
-  const std::uint64_t count = words.skip_all();
-  call.context.charge(words.scanned());
-  return number_result(call, count);
+  const std::string_view text = call.text(1);
+  call.context.charge(text.size());
+  return number_result(call, count_words(text).words);
 }
 
 // The characters from the first to the last in the order of their codes, going on from 'FF'x
