@@ -1,6 +1,7 @@
 // qalpik_bench: the cost of a package call against the work the call must do, a LoadFuncs
 // and DropFuncs cycle, the host's variable pool at growing sizes, ombrix running the demo,
-// and ombrix's REXX arithmetic on whole numbers and on decimals. The packages' lines go to
+// and ombrix's REXX arithmetic on whole numbers and on decimals. (The REXX programs of
+// bench/programs are timed as whole processes by scripts/bench.) The packages' lines go to
 // /dev/null; the report goes to standard output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,11 +11,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <streambuf>
 
 #include "call_cost.hpp"
 #include "rexx/numbers.hpp"
@@ -23,7 +24,6 @@ namespace qalpik_bench {
 namespace {
 
 const std::size_t argument_counts[] = {0, 1, 4, 16, 64};
-const char *const interpreter_programs[] = {"arithmetic", "strings", "compounds"};
 const TestFunction *const functions[] = {&test1_function1, &test2_function2};
 
 void package_call(benchmark::State &state, const TestFunction *function, std::size_t count) {
@@ -96,6 +96,32 @@ void rexx_arithmetic(benchmark::State &state, ombrix::rexx::Operation op, const 
   }
 }
 
+// Writes straight to a file descriptor. Reopening /proc/self/fd/N instead would open a file
+// that standard output names anew, at its start, over what was written to it before.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char character = traits_type::to_char_type(c);
+    return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char *text, std::streamsize count) override {
+    std::streamsize written = 0;
+    while (written < count) {
+      const ssize_t done = write(fd_, text + written, static_cast<std::size_t>(count - written));
+      if (done <= 0) break;
+      written += done;
+    }
+    return written;
+  }
+
+ private:
+  int fd_;
+};
+
 // Prints as the console reporter does, and keeps each run's time for the summary tables.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -131,15 +157,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           << time("package/" + name + "/64") / time("package/" + name + "/4")
           << "x (16x is linear) | | |\n";
     }
-    out << "\nombrix running a loop program, whole process (ms):\n"
-        << "| program | before | now | speed-up |\n|---|---|---|---|\n";
-    for (const char *program : interpreter_programs) {
-      const std::string name = std::string("ombrix_program/") + program;
-      const double now = time(name + "/now");
-      const double before = time(name + "/before");
-      out << "| " << program << " | " << std::setprecision(1) << before << " | " << now << " | "
-          << before / now << "x |\n";
-    }
     out << "\nVariable pool, time per request (ns):\n"
         << "| variables | SET | FETCH |\n|---|---|---|\n";
     for (long size : {1000L, 100000L, 1000000L}) {
@@ -173,23 +190,6 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("ombrix_demo", ombrix_run, std::string(OMBRIX_COMMAND),
                                std::string(QALPIK_SOURCE_DIR "/examples/demo.rexx"))
       ->Unit(benchmark::kMillisecond);
-  // Routine calls, which the earlier ombrix below does not run.
-  benchmark::RegisterBenchmark("ombrix_routines", ombrix_run, std::string(OMBRIX_COMMAND),
-                               std::string(QALPIK_SOURCE_DIR "/bench/programs/routines.rexx"))
-      ->Unit(benchmark::kMillisecond);
-  // The interpreter's loops, and the same programs under an earlier build of ombrix when
-  // OMBRIX_BASELINE names one (scripts/bench builds it), side by side in one run.
-  const char *baseline = std::getenv("OMBRIX_BASELINE");
-  for (const char *program : interpreter_programs) {
-    const std::string path = std::string(QALPIK_SOURCE_DIR "/bench/programs/") + program + ".rexx";
-    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/now").c_str(),
-                                 ombrix_run, std::string(OMBRIX_COMMAND), path)
-        ->Unit(benchmark::kMillisecond);
-    if (baseline == nullptr) continue;
-    benchmark::RegisterBenchmark(("ombrix_program/" + std::string(program) + "/before").c_str(),
-                                 ombrix_run, std::string(baseline), path)
-        ->Unit(benchmark::kMillisecond);
-  }
   using ombrix::rexx::Operation;
   benchmark::RegisterBenchmark("arithmetic/whole_add", rexx_arithmetic, Operation::add, "123456",
                                "654321");
@@ -208,7 +208,8 @@ int main(int argc, char **argv) {
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
   close(null);
-  std::ofstream report("/proc/self/fd/" + std::to_string(report_fd));
+  qalpik_bench::DescriptorBuffer report_buffer(report_fd);
+  std::ostream report(&report_buffer);
 
   ombrix::Host::instance().add_module_directory(QALPIK_MODULE_DIR);
   qalpik_bench::register_benchmarks();

@@ -333,6 +333,114 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"DELWORD after a tab", "DELWORD", {"a\tb c", "2"}, "a\t"}),
     LabelName());
 
+// The words are found eight characters at a time: words and runs of blanks across those
+// chunks, a word that ends the string where a chunk does, and the last word with blanks after
+// it when fewer words are left than asked for.
+INSTANTIATE_TEST_SUITE_P(
+    WordsOverChunks, Results,
+    ::testing::Values(
+        CallCase{
+            "WORD ending the string with a chunk", "WORD", {"1234567 abcdefgh", "2"}, "abcdefgh"},
+        CallCase{"WORD twelfth", "WORD", {"a b c d e f g h i j k l", "12"}, "l"},
+        CallCase{"WORD after blanks of every kind", "WORD", {"a \t\v\f\r \t\v\f\r b", "2"}, "b"},
+        CallCase{
+            "WORDS of one word over three chunks", "WORDS", {"abcdefghijklmnopqrstuvwxyz"}, "1"},
+        CallCase{"WORDS a line feed joins over chunks", "WORDS", {"abcdefgh\nijklmnop q"}, "2"},
+        CallCase{
+            "WORDLENGTH longer than a chunk", "WORDLENGTH", {"  abcdefghijklmnopq  r", "1"}, "17"},
+        CallCase{"WORDINDEX after blanks longer than a chunk",
+                 "WORDINDEX",
+                 {"a \t \t \t \t \t \t \t \t \t \tb", "2"},
+                 "22"},
+        CallCase{"SUBWORD fewer left, blanks after the last",
+                 "SUBWORD",
+                 {"one two three \t \t \t ", "2", "9"},
+                 "two three"},
+        CallCase{"SUBWORD to the end over chunks",
+                 "SUBWORD",
+                 {"one two three \t \t \t ", "2"},
+                 "two three"},
+        CallCase{"DELWORD fewer left, blanks after the last",
+                 "DELWORD",
+                 {"one two three          ", "2", "5"},
+                 "one "},
+        CallCase{"SPACE over chunks",
+                 "SPACE",
+                 {"  alpha\t\tbeta  gamma\r\vdelta   "},
+                 "alpha beta gamma delta"},
+        // Words the phrase's are told from by their length and their first and last
+        // characters, then by the characters themselves.
+        CallCase{"WORDPOS a word like one of the phrase", "WORDPOS", {"axb c", "ayb c axb c"}, "3"},
+        CallCase{"WORDPOS a word of none of the phrase's breaks a match",
+                 "WORDPOS",
+                 {"a b c", "a b zz a b c"},
+                 "4"},
+        CallCase{"WORDPOS a match after a word of none of the phrase's",
+                 "WORDPOS",
+                 {"a b", "a zz a b"},
+                 "3"}),
+    LabelName());
+
+// Each of the 256 characters, at each place of a chunk and of the one after it, between two
+// runs of letters: the blanks (' ', tab, vertical tab, form feed, carriage return) part two
+// words, every other character is part of the one word.
+TEST(WordsOverChunks, EachCharacterIsABlankOrPartOfAWord) {
+  const std::string_view blanks(" \t\v\f\r");
+  for (int code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    const bool blank = blanks.find(c) != std::string_view::npos;
+    for (std::size_t place = 1; place < 17; ++place) {
+      std::string text(20, 'x');
+      text[place] = c;
+      const std::string label =
+          "character " + std::to_string(code) + " at " + std::to_string(place);
+      ASSERT_EQ(call("WORDS", {text}), blank ? "2" : "1") << label;
+      ASSERT_EQ(call("WORDLENGTH", {text, "1"}), std::to_string(blank ? place : 20)) << label;
+      ASSERT_EQ(call("WORDINDEX", {text, "2"}), blank ? std::to_string(place + 2) : "0") << label;
+    }
+  }
+}
+
+// WORDPOS against a plain search of the list of words, over texts of words of one to three
+// letters with runs of blanks between them: phrases taken from the text, sometimes with a word
+// changed, so that matches, partial matches and words of none of the phrase's all occur.
+TEST(WordsOverChunks, WORDPOSFindsWhatAPlainSearchFinds) {
+  const std::string vocabulary[] = {"a", "b", "ab", "ba", "axb", "ayb", "abb", "zz"};
+  const std::string separators[] = {" ", "  ", "\t", " \r "};
+  std::uint32_t seed = 2024;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> words;
+    std::string text = separators[next() % 4];
+    const std::size_t count = 5 + next() % 40;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Mostly two words, so that phrases of them recur.
+      words.push_back(vocabulary[next() % 8 < 6 ? next() % 2 : next() % 8]);
+      text += words.back() + separators[next() % 4];
+    }
+    const std::size_t length = 2 + next() % 4;
+    const std::size_t from = next() % (count - length + 1);
+    std::vector<std::string> phrase(words.begin() + static_cast<std::ptrdiff_t>(from),
+                                    words.begin() + static_cast<std::ptrdiff_t>(from + length));
+    if (next() % 3 == 0) phrase[next() % length] = vocabulary[next() % 8];
+    std::string phrase_text;
+    for (const std::string &word : phrase) phrase_text += word + separators[next() % 4];
+    const std::size_t start = 1 + next() % 5;
+    std::size_t expected = 0;
+    for (std::size_t at = start - 1; expected == 0 && at + length <= count; ++at) {
+      if (std::equal(phrase.begin(), phrase.end(),
+                     words.begin() + static_cast<std::ptrdiff_t>(at))) {
+        expected = at + 1;
+      }
+    }
+    ASSERT_EQ(call("WORDPOS", {phrase_text, text, std::to_string(start)}), std::to_string(expected))
+        << phrase_text << " in " << text << " from " << start;
+  }
+}
+
 std::string characters_up_to(char last) {
   std::string table;
   for (int c = 0; c <= static_cast<unsigned char>(last); ++c) table += static_cast<char>(c);
@@ -1126,6 +1234,14 @@ TEST(LongStrings, EachWordIsWhereItWasPut) {
     ASSERT_EQ(call(context, "WORDINDEX", {text, n}), std::to_string(starts[i - 1])) << i;
     ASSERT_EQ(call(context, "WORDLENGTH", {text, n}), std::to_string(words[i - 1].size())) << i;
   }
+  std::string spaced;
+  std::string joined;
+  for (const std::string &word : words) {
+    spaced += (spaced.empty() ? "" : " ") + word;
+    joined += (joined.empty() ? "" : "++") + word;
+  }
+  EXPECT_EQ(call(context, "SPACE", {text}), spaced);
+  EXPECT_EQ(call(context, "SPACE", {text, "2", "+"}), joined);
   const std::string past = std::to_string(count + 1);
   EXPECT_EQ(call(context, "WORD", {text, past}), "");
   EXPECT_EQ(call(context, "WORDINDEX", {text, past}), "0");

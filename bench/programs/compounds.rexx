@@ -1,12 +1,12 @@
-/* Storing and reading compound variables: a stem of a hundred thousand entries, written
-   once and read back twice. */
-do i = 1 to 100000
-  a.i = i // 100
+/* Compound variables with numeric tails: n entries (default 100000), s.i = i, then each
+   read back. */
+parse arg n
+if n = '' then n = 100000
+do i = 1 to n
+  s.i = i
 end
 t = 0
-do j = 1 to 2
-  do i = 1 to 100000
-    t = t + a.i
-  end
+do i = 1 to n
+  t = t + s.i
 end
 say t

@@ -3,7 +3,10 @@
 // time linear in what it scans, charging what it scans and makes to the work limit.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -80,41 +83,182 @@ void append_part(std::string &out, std::string_view text, std::uint64_t first, s
   out.append(as_size(length), pad);
 }
 
-// The words of a string (runs of characters that are not blanks), found from the left one at
-// a time, so that a function scans no further than the word it needs and keeps no list of
-// them.
+// Words are found eight characters at a time: a chunk holds character k of eight in its bits
+// 8k to 8k+7 whatever the machine's byte order, and a mask marks a character by the top bit
+// of its byte. The starts of words are marked and counted, not branched on, so that the scan
+// does not stall at every change from blank to word.
+using Chunk = std::uint64_t;
+constexpr std::size_t chunk_size = sizeof(Chunk);
+constexpr Chunk every_byte = 0x0101010101010101;
+constexpr Chunk top_bits = 0x8080808080808080;
+constexpr Chunk low_bits = 0x7F7F7F7F7F7F7F7F;
+
+// Eight characters from a place: one load where the byte order already puts character k in
+// byte k.
+Chunk chunk_from(const char *characters) {
+  Chunk chunk = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&chunk, characters, chunk_size);
+  } else {
+    for (std::size_t k = 0; k < chunk_size; ++k) {
+      chunk |= Chunk{static_cast<unsigned char>(characters[k])} << (8 * k);
+    }
+  }
+  return chunk;
+}
+
+// The chunk at a place, blanks standing for the characters past the end.
+Chunk chunk_at(std::string_view text, std::size_t at) {
+  if (text.size() - at >= chunk_size) return chunk_from(text.data() + at);
+  std::array<char, chunk_size> characters;
+  characters.fill(' ');
+  text.copy(characters.data(), chunk_size, at);
+  return chunk_from(characters.data());
+}
+
+// The characters of a chunk that are not blanks as is_blank has them (' ', and '\t' to '\r'
+// but '\n'). Each byte's low seven bits are tested apart from its top bit, so that no sum
+// carries into the next byte; a byte with its top bit set is no blank.
+Chunk word_mask(Chunk chunk) {
+  const Chunk low = chunk & low_bits;
+  const auto differs = [low](unsigned char c) { return (low ^ (every_byte * c)) + low_bits; };
+  const Chunk below_tab = ~(low + every_byte * (0x80 - '\t'));
+  const Chunk above_return = low + every_byte * (0x7F - '\r');
+  return (chunk | (differs(' ') & (below_tab | above_return | ~differs('\n')))) & top_bits;
+}
+
+Chunk blank_mask(Chunk chunk) {
+  return ~word_mask(chunk) & top_bits;
+}
+
+// The bytes marked in a mask, counted by summing them into the top byte: one multiplication,
+// where std::popcount is a library call on machines without an instruction for it.
+std::uint64_t marked(Chunk mask) {
+  return ((mask >> 7) * every_byte) >> 56;
+}
+
+std::size_t first_marked(Chunk mask) {
+  return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
+
+// The words of a string and the characters in them, counted chunk by chunk.
+struct WordCount {
+  std::uint64_t words = 0;
+  std::uint64_t characters = 0;
+};
+
+WordCount count_words(std::string_view text) {
+  WordCount count;
+  Chunk before = 0;  // the chunk before's words
+  for (std::size_t at = 0; at < text.size(); at += chunk_size) {
+    const bool last = text.size() - at <= chunk_size;
+    const Chunk words = word_mask(last ? chunk_at(text, at) : chunk_from(text.data() + at));
+    count.words += marked(words & ~((words << 8) | (before >> 56)));
+    count.characters += marked(words);
+    before = words;
+  }
+  return count;
+}
+
+// Calls visit(start, end) for each word of the text from a place on, in turn, while it
+// returns true; from is 0, or a blank, or the end. A chunk's starts and ends of words are found
+// once for all the words in it. Returns where the scan stopped: the end of the last word
+// visited, or the end of the text.
+template <typename Visit>
+std::size_t visit_words(std::string_view text, std::size_t from, Visit visit) {
+  Chunk before = 0;  // the chunk before's words
+  std::size_t start = from;
+  // The chunk at the end, all blanks, ends a word that ends the text.
+  for (std::size_t at = from; at <= text.size(); at += chunk_size) {
+    const Chunk words = word_mask(chunk_at(text, at));
+    const Chunk after_word = (words << 8) | (before >> 56);
+    Chunk starts = words & ~after_word;
+    Chunk ends = ~words & after_word & top_bits;
+    before = words;
+    // Starts and ends take turns; an end before the first start ends the word before.
+    while (ends != 0) {
+      const Chunk end = ends & (0 - ends);
+      const Chunk first_start = starts & (0 - starts);
+      if (first_start != 0 && first_start < end) {
+        start = at + first_marked(first_start);
+        starts ^= first_start;
+        continue;
+      }
+      ends ^= end;
+      const std::size_t past = at + first_marked(end);
+      if (!visit(start, past)) return past;
+    }
+    if (starts != 0) start = at + first_marked(starts);
+  }
+  return text.size();
+}
+
+// The words of a string (runs of characters that are not blanks), found from the left, so
+// that a function scans no further than the word it needs and keeps no list of them.
 class WordCursor {
  public:
   explicit WordCursor(std::string_view text) : text_(text) {}
 
   // Moves to the next word; false, staying on the last word found, when there is none.
-  bool next() {
-    std::size_t at = end_;
-    while (at < text_.size() && is_blank(text_[at])) ++at;
-    scanned_ = at;
-    if (at == text_.size()) return false;
-    start_ = at;
-    while (at < text_.size() && !is_blank(text_[at])) ++at;
-    end_ = scanned_ = at;
-    return true;
-  }
+  bool next() { return skip(1); }
 
-  // Moves on count words (none for 0); false when there are fewer.
-  bool skip(std::uint64_t count) {
-    for (; count > 0; --count) {
-      if (!next()) return false;
-    }
-    return true;
-  }
+  // Moves on count words (none for 0); false, on the string's last word, when there are fewer.
+  bool skip(std::uint64_t count) { return count == 0 || pass(count) == count; }
 
   // The word's place in the string, from 0, and the place after its last character.
   std::size_t start() const { return start_; }
   std::size_t end() const { return end_; }
   std::string_view word() const { return text_.substr(start_, end_ - start_); }
-  // The characters looked at so far, for the work charged.
+  // The characters looked at so far, for the work charged: up to the end of the word found,
+  // or the whole string when the words ran out.
   std::size_t scanned() const { return scanned_; }
 
  private:
+  // Moves on up to count words; the number passed. The cursor stands on a blank or at an end,
+  // so a word starts at the first character that is no blank after one that is; the chunks
+  // before the one that holds the word wanted are passed on their count of such starts.
+  std::uint64_t pass(std::uint64_t count) {
+    const std::string_view text = text_;  // a local, which no load of a character may alias
+    std::uint64_t left = count;
+    Chunk before = 0;  // the chunk before's words
+    for (std::size_t at = end_;; at += chunk_size) {
+      const bool last = text.size() - at <= chunk_size;
+      const Chunk words = word_mask(last ? chunk_at(text, at) : chunk_from(text.data() + at));
+      Chunk starts = words & ~((words << 8) | (before >> 56));
+      const std::uint64_t found = marked(starts);
+      if (found >= left) {
+        for (; left > 1; --left) starts &= starts - 1;
+        stand_on(at + first_marked(starts));
+        return count;
+      }
+      left -= found;
+      if (last) break;
+      before = words;
+    }
+    scanned_ = text.size();
+    if (left < count) {
+      // The last word passed is the string's last, found back from its end.
+      end_ = text.size();
+      while (is_blank(text[end_ - 1])) --end_;
+      start_ = end_;
+      while (start_ > 0 && !is_blank(text[start_ - 1])) --start_;
+    }
+    return count - left;
+  }
+
+  // Stands on the word that starts there; it ends at the first blank after it, or where the
+  // string does.
+  void stand_on(std::size_t start) {
+    start_ = start;
+    std::size_t at = start;
+    Chunk blanks = blank_mask(chunk_at(text_, at));
+    while (blanks == 0) {
+      at += chunk_size;
+      blanks = blank_mask(chunk_at(text_, at));
+    }
+    end_ = scanned_ = at + first_marked(blanks);
+  }
+
   std::string_view text_;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -350,21 +494,19 @@ std::string space_function(BuiltinCall &call) {
   const std::string_view text = call.text(1);
   const std::uint64_t between = count_or(call, 2, 1);
   const char pad = pad_or_blank(call, 3);
-  WordCursor counting(text);
-  std::uint64_t words = 0;
-  std::uint64_t characters = 0;
-  while (counting.next()) {
-    ++words;
-    characters += counting.word().size();
-  }
-  call.context.charge(counting.scanned());
-  const std::uint64_t length = words == 0 ? 0 : plus(characters, times(words - 1, between));
+  const WordCount count = count_words(text);
+  call.context.charge(text.size());
+  const std::uint64_t length =
+      count.words == 0 ? 0 : plus(count.characters, times(count.words - 1, between));
   std::string result = room_for(call, length);
-  WordCursor making(text);
-  for (bool first = true; making.next(); first = false) {
-    if (!first) result.append(as_size(between), pad);
-    result.append(making.word());
-  }
+  result.resize(as_size(length));
+  char *out = result.data();
+  visit_words(text, 0, [&](std::size_t start, std::size_t end) {
+    if (out != result.data()) out = std::fill_n(out, as_size(between), pad);
+    out = std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
+                    text.begin() + static_cast<std::ptrdiff_t>(end), out);
+    return true;
+  });
   return result;
 }
 
@@ -500,6 +642,14 @@ std::string wordlength_function(BuiltinCall &call) {
   return number_result(call, found ? words.word().size() : 0);
 }
 
+// A word's mark, one of 1024, from its length and its first and last characters: equal words
+// have the same mark, so a word whose mark no word of a phrase has is none of its words.
+std::size_t word_mark(std::string_view word) {
+  const std::size_t first = static_cast<unsigned char>(word.front());
+  const std::size_t last = static_cast<unsigned char>(word.back());
+  return (word.size() * 131 + first * 31 + last) % 1024;
+}
+
 // The phrase's words must be the string's words at consecutive places; the blanks between
 // them do not matter. A phrase of one word is compared with each word in turn. A longer one
 // is searched for, as " " || SPACE(phrase) || " ", in the string's words fed one blank before
@@ -520,44 +670,57 @@ std::string wordpos_function(BuiltinCall &call) {
   WordCursor words(text);
   std::uint64_t number = count_or(call, 3, 1) - 1;  // words passed
   std::uint64_t found = 0;
+  const auto word_at = [text](std::size_t start, std::size_t end) {
+    return text.substr(start, end - start);
+  };
+  std::size_t scanned = text.size();
   if (!words.skip(number)) {
     // Fewer words than the start.
   } else if (wanted == 1) {
-    while (found == 0 && words.next()) {
+    scanned = visit_words(text, words.end(), [&](std::size_t start, std::size_t end) {
       ++number;
-      if (words.word() == first_word) found = number;
-    }
+      if (word_at(start, end) == first_word) found = number;
+      return found == 0;
+    });
   } else {
     std::string pattern(" ");
+    std::bitset<1024> marks;
     WordCursor again(phrase);
     while (again.next()) {
       pattern.append(again.word());
       pattern += ' ';
+      marks.set(word_mark(again.word()));
     }
     call.context.charge(pattern.size());
     SequenceMatcher<char> matcher{std::span<const char>(pattern)};
     // The blank before a word ends a match whose last word is the one before it; a word's
-    // own characters never end one, as the pattern ends with a blank.
-    while (found == 0 && words.next()) {
+    // own characters never end one, as the pattern ends with a blank. No match runs through
+    // a word that is none of the phrase's, so after it and the blank that follows the matcher
+    // stands where a new one stands after a blank: it starts afresh instead of being fed it.
+    scanned = visit_words(text, words.end(), [&](std::size_t start, std::size_t end) {
       if (matcher.feed(' ')) {
         found = number + 1 - wanted;
-      } else {
-        ++number;
-        for (char c : words.word()) matcher.feed(c);
+        return false;
       }
-    }
+      ++number;
+      const std::string_view word = word_at(start, end);
+      if (marks.test(word_mark(word))) {
+        for (char c : word) matcher.feed(c);
+      } else {
+        matcher.restart();
+      }
+      return true;
+    });
     if (found == 0 && matcher.feed(' ')) found = number + 1 - wanted;
   }
-  call.context.charge(words.scanned());
+  call.context.charge(scanned);
   return number_result(call, found);
 }
 
 std::string words_function(BuiltinCall &call) {
-  WordCursor words(call.text(1));
-  std::uint64_t count = 0;
-  while (words.next()) ++count;
-  call.context.charge(words.scanned());
-  return number_result(call, count);
+  const std::string_view text = call.text(1);
+  call.context.charge(text.size());
+  return number_result(call, count_words(text).words);
 }
 
 // The characters from the first to the last in the order of their codes, going on from 'FF'x
