@@ -362,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error 41.2: Non-numeric value (\"a\") to right of arithmetic operation "
                   "\"+\"\n",
                   "", 41},
+        TraceCase{"a TRACE with no setting is TRACE N", "trace r\ntrace\nx = 1\nsay x\n",
+                  "2 *-* trace\n", "1\n"},
         TraceCase{"TRACE() gives the setting and sets another",
                   "say trace()\nold = trace('O')\nsay old trace()\n", "", "N\nN O\n"}),
     LabelName());

@@ -441,8 +441,12 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
 void Interpreter::trace_instruction(const Clause &clause, Activation &activation) {
   // In interactive tracing, a TRACE of the program itself is ignored.
   if (activation.interactive) return;
-  const std::string value =
-      clause.expr != nullptr ? evaluate(*clause.expr, activation) : clause.details->setting;
+  // A TRACE with no setting has no details: it is TRACE N.
+  std::string value;
+  if (clause.expr != nullptr)
+    value = evaluate(*clause.expr, activation);
+  else if (clause.details != nullptr)
+    value = clause.details->setting;
   set_trace(value);
 }
 
