@@ -10,10 +10,15 @@
 // having been 238 before the call.
 // LongResult returns as many characters as its argument says, in memory of its own from
 // RexxAllocateMemory when they do not fit the host's buffer.
+// RepeatRequest(CODE, PREFIX, COUNT, LENGTH) sends requests of CODE (a SET with a value of
+// LENGTH characters) for PREFIX1, PREFIX2... each in a call of RexxVariablePool of its own,
+// COUNT of them or up to the first answered neither RXSHV_OK nor RXSHV_NEWV, and returns
+// "K ANSWER": how many were answered so, and that answer (0 when none was).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <ombrix/saa.h>
 
@@ -149,5 +154,37 @@ extern "C" __attribute__((visibility("default"))) std::size_t LongResult(
   }
   for (std::size_t i = 0; i < length; ++i) retstr->strptr[i] = static_cast<char>('a' + i % 26);
   retstr->strlength = length;
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) std::size_t RepeatRequest(
+    const char *, std::size_t argc, RXSTRING *argv, const char *, RXSTRING *retstr) noexcept {
+  if (argc != 4) return 1;
+  const auto code = static_cast<unsigned char>(std::atoi(argv[0].strptr));
+  const std::string prefix(argv[1].strptr, argv[1].strlength);
+  const std::size_t count = std::strtoul(argv[2].strptr, nullptr, 10);
+  const std::size_t length = std::strtoul(argv[3].strptr, nullptr, 10);
+  try {
+    std::string value(length, 'v');
+    std::size_t done = 0;
+    unsigned answer = RXSHV_OK;
+    for (; done < count; ++done) {
+      const std::string name = prefix + std::to_string(done + 1);
+      SHVBLOCK block{};
+      block.shvcode = code;
+      block.shvname = {name.size(), const_cast<char *>(name.data())};
+      block.shvvalue = {value.size(), value.data()};
+      block.shvvaluelen = value.size();
+      RexxVariablePool(&block);
+      if (block.shvret != RXSHV_OK && block.shvret != RXSHV_NEWV) {
+        answer = block.shvret;
+        break;
+      }
+    }
+    retstr->strlength = static_cast<std::size_t>(
+        std::snprintf(retstr->strptr, retstr->strlength, "%zu %u", done, answer));
+  } catch (...) {
+    return 1;
+  }
   return 0;
 }

@@ -59,6 +59,17 @@ Number BuiltinCall::number(std::size_t n) const {
   return compute(Operation::add, value, Number(), arithmetic);
 }
 
+Number BuiltinCall::checked_number(std::size_t n) const {
+  if (!exists(n)) raise(5, {position_text(n)});
+  const std::string_view value = text(n);
+  const ArithmeticContext arithmetic = context.arithmetic();
+  Number number;
+  const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
+  if (syntax == NumberSyntax::exponent_out_of_range) raise(9, {position_text(n), value});
+  if (syntax != NumberSyntax::number) raise(11, {position_text(n), value});
+  return compute(Operation::add, number, Number(), arithmetic);
+}
+
 char BuiltinCall::option(std::size_t n, char absent) const {
   if (!exists(n) || text(n).empty()) return absent;
   return upper_case(text(n).front());

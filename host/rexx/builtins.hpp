@@ -73,6 +73,9 @@ class BuiltinCall {
   // A present argument that the checklist took as NUM, WHOLENUM or WHOLENUM>=0: its value
   // after adding zero at the caller's settings.
   Number number(std::size_t n) const;
+  // A required NUM argument checked as check() checks it, and its value after adding zero at
+  // the caller's settings: for a function of any number of numbers, each read once.
+  Number checked_number(std::size_t n) const;
   // A checked option argument's letter in capitals, or absent when it is omitted.
   char option(std::size_t n, char absent) const;
 

@@ -36,6 +36,9 @@ class RexxError : public std::exception {
   bool in_interpret = false;
   // More than the standard text says, shown after the message: why a routine was not found.
   std::string detail;
+  // A limit on the time a program takes: it ends the program, whatever SIGNAL ON SYNTAX,
+  // as a trap could otherwise run on past the limit for ever.
+  bool ends_program = false;
 
  private:
   int code_;

@@ -14,8 +14,20 @@ namespace ombrix::rexx {
 namespace {
 
 // What an operation costs besides its operands' bytes, so that many operations on short
-// strings are bounded as much as a few on long ones.
+// strings are bounded as much as a few on long ones. Each cost below is about the
+// nanoseconds it takes, as a unit of work is about a nanosecond elsewhere.
 constexpr std::uint64_t operation_cost = 32;
+// Arithmetic or a numeric comparison that is not on plain whole numbers: both operands
+// parsed, the result rounded and laid out.
+constexpr std::uint64_t decimal_cost = 256;
+// A built-in's call: its arguments checked (numbers parsed, whole numbers taken) and its
+// result made, whatever their lengths.
+constexpr std::uint64_t builtin_call_cost = 128;
+// A routine's activation, made and undone.
+constexpr std::uint64_t routine_call_cost = 256;
+// An external function's call: checked, it maps and protects pages for its arguments and
+// result.
+constexpr std::uint64_t external_call_cost = 8192;
 
 bool is_logical(const std::string &value) {
   return value == "0" || value == "1";
@@ -301,6 +313,12 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
     case Symbol::Kind::compound: {
       derived_tail(target, tail_);
       Stem &stem = *stem_at(target.slot, true);
+      // An entry made for a value that is then refused would stay, and take memory.
+      if (!variables_.room_for_new(target.name.size() + tail_.size() + entry_overhead +
+                                   value.size()) &&
+          variables_.find_compound(stem, target.name, tail_) == nullptr) {
+        variables_full();
+      }
       Variable &variable = variables_.compound_place(stem, target.name, tail_);
       if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
       if (integer) {
@@ -397,6 +415,7 @@ void Interpreter::prefix(const Expr &expr, std::string &out, Activation &activat
   if (syntax != NumberSyntax::number) {
     throw RexxError(41, 3, {operand, expr.op == Operator::minus ? "-" : "+"});
   }
+  charge(decimal_cost);
   const ArithmeticContext context = arithmetic();
   const Number result = compute(expr.op == Operator::minus ? Operation::subtract : Operation::add,
                                 Number(), number, context);
@@ -468,6 +487,7 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
     }
   }
   integer_result_.reset();
+  charge(decimal_cost);
   const std::string spelling(info(op).spelling);
   Number x;
   Number y;
@@ -503,6 +523,7 @@ bool Interpreter::compare(Operator op, const std::string &left, const std::strin
   const NumberSyntax left_syntax = parse_number(left, x);
   const NumberSyntax right_syntax = parse_number(right, y);
   if (left_syntax == NumberSyntax::number && right_syntax == NumberSyntax::number) {
+    charge(decimal_cost);
     const ArithmeticContext context = arithmetic();
     const int order = rexx::compare(x, y, context);
     if (work_ > options_.limits.work) work_limit_passed();
@@ -542,13 +563,19 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
   std::vector<std::string> owned(count);
   std::vector<ArgumentView> views(count);
   std::uint64_t bytes = 0;
+  // Found once: asked of each argument, it made a call of many arguments quadratic.
+  std::size_t last_call = 0;  // one past the last argument that calls a routine
+  for (std::size_t i = count; i > 0; --i) {
+    if (site.arguments[i - 1] != nullptr && site.arguments[i - 1]->has_call) {
+      last_call = i;
+      break;
+    }
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const Expr *argument = site.arguments[i];
     if (argument == nullptr) continue;
     const std::string *text = &value(*argument, owned[i], activation);
-    const bool later_calls = std::any_of(
-        site.arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, site.arguments.end(),
-        [](const Expr *later) { return later != nullptr && later->has_call; });
+    const bool later_calls = i + 1 < last_call;
     if (text != &owned[i] && (later_calls || site.builtin == nullptr)) {
       owned[i] = *text;
       text = &owned[i];
@@ -559,6 +586,7 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
   }
   if (site.builtin != nullptr) {
+    charge(builtin_call_cost);
     BuiltinCall call(site.builtin->name, views, *this);
     std::string result = call_builtin(*site.builtin, call);
     check_length(result.size());
@@ -569,12 +597,13 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
   for (std::size_t i = 0; i < count; ++i) {
     if (views[i]) arguments[i] = std::move(owned[i]);
   }
+  charge(external_call_cost);
   in_external_call_ = true;
   const std::uint64_t files_before = Host::files_tried();
   CallResult result = host_.call(*this, site.name, arguments);
   in_external_call_ = false;
   // Every file the module search tried is work.
-  charge((Host::files_tried() - files_before) * 4096);
+  charge((Host::files_tried() - files_before) * module_file_cost);
   if (!result.fault.empty()) throw PackageFault{std::move(result.fault)};
   if (result.status != RXFUNC_OK) {
     RexxError error(43, 1, {site.name});
@@ -598,6 +627,7 @@ std::optional<std::string> Interpreter::call_routine(std::uint32_t label, const 
                                                      bool as_function, Activation &caller,
                                                      const Condition *condition) {
   check_stack();
+  charge(routine_call_cost);
   // SIGL is the caller's: set before a PROCEDURE hides the caller's variables.
   set_special("SIGL", std::to_string(caller.line));
   Activation callee;

@@ -12,6 +12,9 @@ namespace ombrix::rexx {
 
 namespace {
 
+// What PROCEDURE costs besides its names: a pool made, and undone at the return.
+constexpr std::uint64_t procedure_cost = 256;
+
 // The words of a list of names, as DROP and EXPOSE read "(variable)".
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
@@ -124,8 +127,10 @@ void Interpreter::drop_named(std::string_view name) {
     if (Stem *stem = variables_.find_stem(stem_name)) variables_.drop_stem(*stem, stem_name);
     return;
   }
-  Stem &stem = variables_.stem_place(stem_name);
-  variables_.drop_compound(stem, stem_name, name.substr(dot + 1));
+  Stem *stem = variables_.stem_of_compound(stem_name);
+  if (stem != nullptr && !variables_.drop_compound(*stem, stem_name, name.substr(dot + 1))) {
+    limit_passed(Limit::variable_bytes, options_.limits);
+  }
 }
 
 void Interpreter::drop_instruction(const Clause &clause, Activation &activation) {
@@ -141,7 +146,9 @@ void Interpreter::drop_instruction(const Clause &clause, Activation &activation)
       case Symbol::Kind::compound: {
         derived_tail(symbol, tail_);
         Stem &stem = *stem_at(symbol.slot, true);
-        variables_.drop_compound(stem, symbol.name, tail_);
+        if (!variables_.drop_compound(stem, symbol.name, tail_)) {
+          limit_passed(Limit::variable_bytes, options_.limits);
+        }
         break;
       }
       default:
@@ -175,6 +182,7 @@ void Interpreter::drop_instruction(const Clause &clause, Activation &activation)
 void Interpreter::procedure(const Clause &clause, Activation &activation) {
   if (!activation.allow_procedure || activation.caller == nullptr) throw RexxError(17, 1);
   activation.allow_procedure = false;
+  charge(procedure_cost);
   variables_.push_scope();
   activation.has_scope = true;
   const auto expose = [&](std::string_view name) {
@@ -735,32 +743,49 @@ std::optional<std::string> Interpreter::pool_value(const PoolName &name) {
     return variable != nullptr && variable->has_value ? std::optional(variable->value)
                                                       : std::nullopt;
   }
-  Stem &stem = variables_.stem_place(name.stem);
-  const std::string *value = variables_.compound_value(stem, name.stem, name.tail);
+  Stem *stem = variables_.stem_of_compound(name.stem);
+  if (stem == nullptr) return std::nullopt;
+  const std::string *value = variables_.compound_value(*stem, name.stem, name.tail);
   return value != nullptr ? std::optional(*value) : std::nullopt;
 }
 
-void Interpreter::pool_drop(const PoolName &name) {
+bool Interpreter::pool_drop(const PoolName &name) {
   if (!name.compound) {
     drop_named(name.stem);
-    return;
+    return true;
   }
-  Stem &stem = variables_.stem_place(name.stem);
-  variables_.drop_compound(stem, name.stem, name.tail);
+  Stem *stem = variables_.stem_of_compound(name.stem);
+  return stem == nullptr || variables_.drop_compound(*stem, name.stem, name.tail);
 }
 
 std::optional<bool> Interpreter::pool_assign(const PoolName &name, std::string value) {
+  // An entry made for a value that is then refused would stay, and take memory: a package's
+  // SETs refused one after another would hold ever more. None is made unless it fits.
+  const std::uint64_t entry = name.stem.size() + entry_overhead;
   if (!name.compound) {
     if (name.stem.back() == '.') {
+      if (!variables_.room_for(entry + value.size()) &&
+          variables_.find_stem(name.stem) == nullptr) {
+        return std::nullopt;
+      }
       Stem &stem = variables_.stem_place(name.stem);
       const bool existed = stem.value.has_value();
       if (!variables_.assign_stem(stem, name.stem, std::move(value))) return std::nullopt;
       return !existed;
     }
+    if (!variables_.room_for_new(entry + value.size()) &&
+        variables_.find_simple(name.stem) == nullptr) {
+      return std::nullopt;
+    }
     Variable &variable = variables_.simple_place(name.stem);
     return variables_.assign(variable, name.stem, std::move(value));
   }
-  Stem &stem = variables_.stem_place(name.stem);
+  Stem *found = variables_.stem_of_compound(name.stem);
+  if (!variables_.room_for_new(2 * entry + name.tail.size() + value.size()) &&
+      (found == nullptr || variables_.find_compound(*found, name.stem, name.tail) == nullptr)) {
+    return std::nullopt;
+  }
+  Stem &stem = found != nullptr ? *found : variables_.stem_place(name.stem);
   Variable &variable = variables_.compound_place(stem, name.stem, name.tail);
   return variables_.assign(variable, name.stem, std::move(value));
 }

@@ -71,6 +71,10 @@ struct PoolName {
   bool compound = false;
 };
 
+// The work of each file the module search tries: a stat, a load, or the loader's own search
+// of its directories, which takes tens of microseconds.
+inline constexpr std::uint64_t module_file_cost = 8192;
+
 // A limit as a size: beyond what the machine can address it is no limit at all.
 inline std::size_t as_size(std::uint64_t value) {
   return value > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(value);

@@ -27,6 +27,9 @@ std::atomic<bool> halt_requested{false};
 
 namespace {
 
+// The work between two readings of the processor time: a few milliseconds' worth.
+constexpr std::uint64_t work_between_time_checks = std::uint64_t{1} << 22;
+
 int digits_of(std::size_t value) {
   int digits = 1;
   while (value >= 10) {
@@ -104,6 +107,7 @@ namespace ombrix::rexx {
 Interpreter::Interpreter(Host &host, RunOptions options)
     : host_(host), options_(std::move(options)) {
   variables_.set_limits(options_.limits.variables, options_.limits.variable_bytes);
+  if (options_.limits.seconds != 0) seconds_check_at_ = work_between_time_checks;
   StreamPolicy policy;
   policy.named_files = options_.commands;
   streams_ = std::make_unique<Streams>(policy);
@@ -123,6 +127,12 @@ RunResult Interpreter::run(std::string_view source) {
     }
     program_ = parse_program(source, options_.limits);
   } catch (RexxError &error) {
+    write_lines(error_message(error, options_.program_name));
+    return {std::nullopt, error.code(), output_lost_};
+  } catch (std::bad_alloc &) {
+    // As a program that runs out of memory does, with the number and message of Error 5.
+    program_.reset();
+    const RexxError error(5, 1, {"out of memory"});
     write_lines(error_message(error, options_.program_name));
     return {std::nullopt, error.code(), output_lost_};
   }
@@ -367,6 +377,11 @@ void Interpreter::work_limit_passed() const {
   limit_passed(Limit::work, options_.limits);
 }
 
+void Interpreter::seconds_check_due() {
+  seconds_check_at_ = work_ + work_between_time_checks;
+  check_seconds();
+}
+
 void Interpreter::check_seconds() {
   if (options_.limits.seconds == 0) return;
   timespec used{};
@@ -407,7 +422,7 @@ std::uint32_t Interpreter::signal_target(std::string_view name) {
 std::uint32_t Interpreter::syntax_trapped(RexxError &error, Activation &activation) {
   error.line = activation.line;
   Trap &trap = activation.traps[static_cast<std::size_t>(Condition::syntax)];
-  if (trap.state == Trap::State::on && !trap.by_call) {
+  if (trap.state == Trap::State::on && !trap.by_call && !error.ends_program) {
     trap.state = Trap::State::off;
     try {
       const std::uint32_t target = signal_target(trap.label);
@@ -783,7 +798,7 @@ unsigned char Interpreter::set(std::string_view name, bool symbolic,
     if (!target) return RXSHV_BADN;
     if (!value) {
       const bool existed = pool_value(*target).has_value();
-      pool_drop(*target);
+      if (!pool_drop(*target)) return RXSHV_MEMFL;
       return existed ? RXSHV_OK : RXSHV_NEWV;
     }
     if (value->size() > options_.limits.string_length) return RXSHV_MEMFL;
@@ -816,7 +831,7 @@ unsigned char Interpreter::drop(std::string_view name, bool symbolic) {
     const std::optional<PoolName> target = pool_name(name, symbolic);
     if (!target) return RXSHV_BADN;
     const bool existed = pool_value(*target).has_value();
-    pool_drop(*target);
+    if (!pool_drop(*target)) return RXSHV_MEMFL;
     return existed ? RXSHV_OK : RXSHV_NEWV;
   } catch (...) {
     return RXSHV_MEMFL;

@@ -45,6 +45,7 @@ class Interpreter : public Context, public ombrix::Pool {
   void charge(std::uint64_t units) override {
     work_ += units;
     if (work_ > options_.limits.work) work_limit_passed();
+    if (work_ >= seconds_check_at_) seconds_check_due();
   }
   TimeStamp clause_time() override;
   std::optional<TimeStamp> &elapsed_origin() override;
@@ -137,6 +138,7 @@ class Interpreter : public Context, public ombrix::Pool {
   }
   [[noreturn]] void work_limit_passed() const;
   void check_seconds();
+  void seconds_check_due();
   void clause_end(Activation &activation);
   std::uint32_t signal_target(std::string_view name);
   std::uint32_t syntax_trapped(RexxError &error, Activation &activation);
@@ -205,7 +207,8 @@ class Interpreter : public Context, public ombrix::Pool {
   void set_special(std::string_view name, std::string value);
   bool variable_has_value(const Symbol &symbol);
   std::optional<std::string> pool_value(const struct PoolName &name);
-  void pool_drop(const struct PoolName &name);
+  // false when the entry that marks a compound dropped would pass the limit on bytes.
+  bool pool_drop(const struct PoolName &name);
   std::optional<bool> pool_assign(const struct PoolName &name, std::string value);
   std::string source_string() const;
 
@@ -259,6 +262,9 @@ class Interpreter : public Context, public ombrix::Pool {
   TimeStamp time_ = 0;
   std::uintptr_t stack_limit_ = 0;  // the lowest frame address recursion may reach
   std::uint64_t cpu_check_ = 0;
+  // The processor time is read again when the work reaches this, so that clauses that each
+  // take long are stopped near the limit too, not after a thousand of them.
+  std::uint64_t seconds_check_at_ = UINT64_MAX;
   int last_traced_line_ = -1;
   int line_width_ = 1;
   bool in_external_call_ = false;
@@ -267,6 +273,9 @@ class Interpreter : public Context, public ombrix::Pool {
   const ConditionInfo *pending_information_ = nullptr;
   // The reserved symbols' values (.RC, .RESULT, .SIGL, .MN, .RS).
   std::unordered_map<std::string, std::string> reserved_;
+  // The bytes of each registration RXFUNCADD made, by upper-cased name, held against the
+  // variable bytes until RXFUNCDROP.
+  std::unordered_map<std::string, std::uint64_t> registrations_held_;
 };
 
 }  // namespace ombrix::rexx

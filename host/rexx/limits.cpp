@@ -45,7 +45,9 @@ void limit_passed(Limit limit, const Limits &limits) {
   description += " (";
   description += row.option;
   description += ")";
-  throw RexxError(5, 1, {description});
+  RexxError error(5, 1, {description});
+  error.ends_program = limit == Limit::clauses || limit == Limit::work || limit == Limit::seconds;
+  throw error;
 }
 
 }  // namespace ombrix::rexx

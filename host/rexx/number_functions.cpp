@@ -41,25 +41,19 @@ std::string sign_handler(BuiltinCall &call) {
   return checked(call, n.is_zero() ? "0" : n.negative() ? "-1" : "1");
 }
 
-// The checklist of MAX and MIN: one required number for each argument.
-void check_numbers(BuiltinCall &call) {
-  if (call.count() < 1) call.raise(3, {"1"});
-  std::string checklist = "rNUM";
-  checklist.reserve(5 * call.count());
-  for (std::size_t i = 1; i < call.count(); ++i) checklist += " rNUM";
-  call.check(checklist);
-}
-
-// The first of the arguments that none after it beats, by numeric comparison with FUZZ.
+// The first of the arguments that none after it beats, by numeric comparison with FUZZ. Each
+// argument is a required number, checked as it is read: comparing the ones before it shows
+// nothing, so that the check of each before any comparison would differ in time only.
 std::string extreme(BuiltinCall &call, int beaten) {
-  check_numbers(call);
+  if (call.count() < 1) call.raise(3, {"1"});
   const ArithmeticContext arithmetic = call.context.arithmetic();
-  Number best = call.number(1);
+  Number best = call.checked_number(1);
   for (std::size_t i = 2; i <= call.count(); ++i) {
-    Number next = call.number(i);
+    Number next = call.checked_number(i);
     if (compare(best, next, arithmetic) == beaten) best = std::move(next);
   }
-  call.context.charge(units(call.count()));
+  // Each argument is read as a number and compared: far more than its few digits.
+  call.context.charge(64 * units(call.count()));
   return checked(call, format(best, arithmetic.settings));
 }
 

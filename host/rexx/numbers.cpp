@@ -1330,6 +1330,8 @@ Number power(const Number &left, const Number &right, const ArithmeticContext &c
   Number a = Number::from_integer(1);
   // A step's failure is the power's; for the last, 1 / a, as it stands.
   const auto step = [&](Operation op, const Number &l, const Number &r, bool swap) {
+    // Each step is an operation of its own, rounded and checked, whatever its digits.
+    charge(context, 64);
     Number next;
     const Range range = arith(op, l, r, working, context, fast, next);
     if (range != Range::ok) {

@@ -162,8 +162,9 @@ class Parser {
   void label() {
     const Token &name = next();
     if (chunk_.interpreted) fail_at(name, 47, 1, {name.text});
+    // Its name is the labels table's: a clause's details would take hundreds of bytes for
+    // each of the two characters of "a:", in a program that is nothing else.
     const std::uint32_t index = emit(ClauseKind::label, name);
-    details(index).label = name.text;
     next();  // ":"
     finish(index);
     // The first label of a name is the one calls and SIGNAL reach.

@@ -360,7 +360,7 @@ struct ClauseDetails {
   TrapDetails trap;
   std::vector<NameItem> names;
   CallSite *call = nullptr;
-  std::string label;                // SIGNAL's target as written, a label's name
+  std::string label;                // SIGNAL's target as written
   Keyword keyword = Keyword::none;  // NUMERIC FORM's, TRACE's constant...
   std::string setting;              // TRACE's constant setting
   std::uint32_t select_line = 0;    // select_fails: the SELECT's line

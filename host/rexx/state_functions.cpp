@@ -261,14 +261,31 @@ std::uint32_t Interpreter::register_function(std::string_view name, std::string_
                                              std::string_view entry) {
   const std::uint64_t files_before = Host::files_tried();
   charge(name.size() + module.size() + entry.size() + 1024);
+  // Held against the variable bytes while it lasts, as the host counts it against its own
+  // limit: its texts and 64 more.
+  const std::uint64_t bytes = name.size() + module.size() + entry.size() + entry_overhead;
+  const bool existed = host_.is_registered(name);
+  if (!existed && !variables_.room_for(bytes)) return RXFUNC_NOMEM;
   const std::uint32_t code = host_.register_function(name, module, entry);
-  charge((Host::files_tried() - files_before) * 4096);
+  charge((Host::files_tried() - files_before) * module_file_cost);
+  if (code == RXFUNC_OK && !existed && host_.is_registered(name)) {
+    variables_.hold(static_cast<std::int64_t>(bytes));
+    registrations_held_[upper_cased(name)] = bytes;
+  }
   return code;
 }
 
 std::uint32_t Interpreter::deregister_function(std::string_view name) {
   charge(name.size() + 64);
-  return host_.deregister_function(name);
+  const std::uint32_t code = host_.deregister_function(name);
+  if (code == RXFUNC_OK && !host_.is_registered(name)) {
+    const auto held = registrations_held_.find(upper_cased(name));
+    if (held != registrations_held_.end()) {
+      variables_.hold(-static_cast<std::int64_t>(held->second));
+      registrations_held_.erase(held);
+    }
+  }
+  return code;
 }
 
 }  // namespace ombrix::rexx

@@ -136,6 +136,12 @@ Stem *Variables::find_stem(std::string_view stem) {
   return found == own.stems.end() ? nullptr : &found->second;
 }
 
+Stem *Variables::stem_of_compound(std::string_view stem) {
+  if (Stem *found = find_stem(stem)) return found;
+  // An exposed compound is found through a stem of the procedure's own.
+  return scope().exposed_compounds.empty() ? nullptr : &stem_place(stem);
+}
+
 Stem &Variables::stem_place(std::string_view stem) {
   if (Stem *found = find_stem(stem)) return *found;
   count_entry(stem.size());
@@ -243,20 +249,21 @@ void Variables::drop_stem(Stem &stem, std::string_view stem_name) {
   restart_walk();
 }
 
-void Variables::drop_compound(Stem &stem, std::string_view stem_name, std::string_view tail) {
+bool Variables::drop_compound(Stem &stem, std::string_view stem_name, std::string_view tail) {
   Variable *variable = find_compound(stem, stem_name, tail);
   // Dropped after its stem was assigned, a compound is uninitialised, not the stem's value:
-  // that needs an entry, counted like any other.
+  // that needs an entry, counted like any other, and refused like any other past the limit.
   if (stem.value && variable == nullptr) {
+    if (!room_for(stem_name.size() + tail.size() + entry_overhead)) return false;
     Variable &made = compound_place(stem, stem_name, tail);
     made.dropped = true;
-    return;
+    return true;
   }
-  if (variable == nullptr) return;
+  if (variable == nullptr) return true;
   drop(*variable);
   if (stem.value) {
     variable->dropped = true;
-    return;
+    return true;
   }
   if (variable->pins == 0) {
     if (auto own = stem.compounds.find(tail);
@@ -266,6 +273,7 @@ void Variables::drop_compound(Stem &stem, std::string_view stem_name, std::strin
     }
   }
   restart_walk();
+  return true;
 }
 
 void Variables::restart_walk() {

@@ -70,6 +70,10 @@ class Variables {
   std::uint64_t held() const { return static_cast<std::uint64_t>(held_); }
   // Whether bytes more fit within the limit on bytes.
   bool room_for(std::uint64_t bytes) const;
+  // Whether a new variable, its entries and value taking bytes, fits within both limits.
+  bool room_for_new(std::uint64_t bytes) const {
+    return count_ < max_variables_ && room_for(bytes);
+  }
 
   Scope &scope() { return *scopes_.back(); }
   const Scope &scope() const { return *scopes_.back(); }
@@ -88,6 +92,9 @@ class Variables {
   Stem &stem_place(std::string_view stem);
   Variable *find_simple(std::string_view name);
   Stem *find_stem(std::string_view stem);
+  // The stem a compound named by a package or VALUE is looked for in: none when it has none
+  // and no compound is exposed, so that reading or dropping names makes no entries.
+  Stem *stem_of_compound(std::string_view stem);
   // A compound's place, when it has one, exposed compounds of the current scope included.
   Variable *find_compound(Stem &stem, std::string_view stem_name, std::string_view tail);
   Variable &compound_place(Stem &stem, std::string_view stem_name, std::string_view tail);
@@ -104,8 +111,9 @@ class Variables {
   // Stem assignment gives every compound the value; dropping a stem drops them all.
   bool assign_stem(Stem &stem, std::string_view stem_name, std::string &&value);
   void drop_stem(Stem &stem, std::string_view stem_name);
-  // Drops a compound; an entry is left only where one must mark it dropped.
-  void drop_compound(Stem &stem, std::string_view stem_name, std::string_view tail);
+  // Drops a compound; an entry is left only where one must mark it dropped. false, changing
+  // nothing, when that entry would pass the limit on bytes.
+  bool drop_compound(Stem &stem, std::string_view stem_name, std::string_view tail);
 
   // The NEXTV walk over the current scope's variables with values: simple ones, then the
   // compounds of each stem, one at a time. Restarted by restart_walk.
