@@ -21,19 +21,6 @@ bool is_private_name(std::string_view name) {
   return private_info_of(ProgramInfo{}, name).has_value();
 }
 
-// The whole of text as a whole number from smallest to largest, or none: no sign, no blanks,
-// nothing after the digits.
-std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t smallest,
-                                          std::uint64_t largest) {
-  std::uint64_t value = 0;
-  const char *end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < smallest || value > largest) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 enum class EntryForm { by_name, by_count, registration, deregistration, allocation };
 
 struct EntrySyntax {

@@ -253,11 +253,12 @@ std::string package_label(const Registration &registration) {
 }
 
 // Runs the handler while the checked call's pages catch its writes. sigsetjmp is here, in the
-// frame that stays while the package runs.
+// frame that stays while the package runs. It keeps no signal mask, which would take a system
+// call at each call: a caught write ends the process.
 std::size_t run_checked(detail::CheckedCall &checked, const Registration &registration,
                         RXSTRING *retstr) {
   std::vector<RXSTRING> &argv = checked.argv();
-  if (sigsetjmp(checked.jump(), 1) != 0) {
+  if (sigsetjmp(checked.jump(), 0) != 0) {
     checked.disarm();
     report_caught_write(registration, checked);
   }

@@ -313,7 +313,7 @@ struct Limits {
   std::uint64_t variables = 1'000'000;
   // Names and values of the variables, with what else a program holds while it runs: the
   // arguments of calls being made, the queue, its pools' entries.
-  std::uint64_t variable_bytes = std::uint64_t{1} << 30;
+  std::uint64_t variable_bytes = std::uint64_t{1} << 29;
   std::uint64_t program_bytes = std::uint64_t{4} * 1024 * 1024;
   std::uint64_t seconds = 0;    // of processor time; 0 for none
   std::uint64_t streams = 100;  // streams open at once

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ombrix.hpp"
+#include "text.hpp"
 #include "usage.hpp"
 
 namespace {
@@ -41,19 +42,6 @@ void add_directories_beside_executable(ombrix::Host &host) {
   host.add_module_directory(directory + "/../" OMBRIX_RELATIVE_LIBDIR);
 }
 
-// The whole of text as a whole number from smallest to largest, or none: no sign, no blanks,
-// nothing after the digits.
-std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t smallest,
-                                          std::uint64_t largest) {
-  std::uint64_t value = 0;
-  const char *end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < smallest || value > largest) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // A bad command line or environment: the message goes to standard error, the exit code is 2.
 struct UsageError {
   std::string message;
@@ -63,7 +51,7 @@ std::uint64_t option_value(std::string_view option, const char *text) {
   constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
   const std::string range = "a whole number from 0 to " + std::to_string(largest);
   if (text == nullptr) throw UsageError{std::string(option) + " needs a value: " + range};
-  if (auto value = whole_number(text, 0, largest)) return *value;
+  if (auto value = ombrix::whole_number(text, 0, largest)) return *value;
   throw UsageError{std::string(option) + " needs " + range + "; found \"" + text + "\""};
 }
 

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,8 +111,11 @@ struct CheckedCall::Pages {
   std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   // Two pages: the result buffer's, then the inaccessible one.
   char *result_base = nullptr;
-  // The texts, read-only while the package runs.
+  // The texts, in one memory object mapped twice: the package sees them read-only at
+  // text_base, the host writes them through writable_base. Protecting and unprotecting one
+  // mapping at each call took two system calls and flushed the TLB each time.
   char *text_base = nullptr;
+  char *writable_base = nullptr;
   std::size_t text_size = 0;
   // Each text's bytes with its NUL: the invoked name, the queue name, then the arguments
   // (empty for an omitted one).
@@ -138,23 +143,36 @@ struct CheckedCall::Pages {
 
   void release_texts() {
     if (text_base != nullptr) munmap(text_base, text_size);
+    if (writable_base != nullptr) munmap(writable_base, text_size);
     text_base = nullptr;
+    writable_base = nullptr;
     text_size = 0;
   }
 
-  // Room for size bytes of texts, writable.
+  // Room for size bytes of texts: where the host writes them; each byte is seen by the
+  // package at the same offset from text_base.
   char *texts_for(std::size_t size) {
-    const std::size_t wanted = (size + page - 1) / page * page;
-    if (text_base != nullptr && wanted <= text_size) {
-      if (mprotect(text_base, text_size, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-      return text_base;
-    }
+    const std::size_t wanted = std::max<std::size_t>(1, (size + page - 1) / page) * page;
+    if (text_base != nullptr && wanted <= text_size) return writable_base;
     release_texts();
-    void *base = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    text_base = static_cast<char *>(base);
+    const int object = memfd_create("ombrix-arguments", MFD_CLOEXEC);
+    if (object < 0) throw std::bad_alloc();
+    void *readable = MAP_FAILED;
+    void *writable = MAP_FAILED;
+    if (ftruncate(object, static_cast<off_t>(wanted)) == 0) {
+      readable = mmap(nullptr, wanted, PROT_READ, MAP_SHARED, object, 0);
+      writable = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_SHARED, object, 0);
+    }
+    close(object);
+    if (readable == MAP_FAILED || writable == MAP_FAILED) {
+      if (readable != MAP_FAILED) munmap(readable, wanted);
+      if (writable != MAP_FAILED) munmap(writable, wanted);
+      throw std::bad_alloc();
+    }
+    text_base = static_cast<char *>(readable);
+    writable_base = static_cast<char *>(writable);
     text_size = wanted;
-    return text_base;
+    return writable_base;
   }
 
   // What an address that faulted belongs to; called in the signal handler, so it only reads.
@@ -236,14 +254,16 @@ CheckedCall::CheckedCall(std::string_view name, const char *queue,
     for (const Argument &argument : arguments) {
       if (argument) size += argument->size() + 1;
     }
-    char *text = pages_->texts_for(size);
+    char *const writable = pages_->texts_for(size);
+    std::size_t offset = 0;
     pages_->ranges.clear();
+    // Written through the host's view, handed out in the package's.
     const auto place = [&](const char *data, std::size_t length) {
-      std::memcpy(text, data, length);
-      text[length] = '\0';
-      pages_->ranges.emplace_back(text, text + length + 1);
-      char *placed = text;
-      text += length + 1;
+      std::memcpy(writable + offset, data, length);
+      writable[offset + length] = '\0';
+      char *placed = pages_->text_base + offset;
+      pages_->ranges.emplace_back(placed, placed + length + 1);
+      offset += length + 1;
       return placed;
     };
     place(name.data(), name.size());
@@ -257,7 +277,6 @@ CheckedCall::CheckedCall(std::string_view name, const char *queue,
       }
       argv_.push_back({argument->size(), place(argument->data(), argument->size())});
     }
-    if (mprotect(pages_->text_base, pages_->text_size, PROT_READ) != 0) throw std::bad_alloc();
   } catch (...) {
     --own.depth;
     throw;

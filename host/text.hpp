@@ -1,7 +1,9 @@
 // Small text helpers that libombrix and the interpreter share.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +36,32 @@ inline std::string_view without_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// The blank-delimited words of text, as they stand: no quoting.
+inline std::vector<std::string> blank_delimited_words(std::string_view text) {
+  std::vector<std::string> words;
+  for (;;) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    if (text.empty()) return words;
+    std::size_t end = 0;
+    while (end < text.size() && !is_blank(text[end])) ++end;
+    words.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+}
+
+// The whole of text as a whole number from smallest to largest, or none: no sign, no blanks,
+// nothing after the digits.
+inline std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t smallest,
+                                                 std::uint64_t largest) {
+  std::uint64_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < smallest || value > largest) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 inline bool is_digit(char c) {

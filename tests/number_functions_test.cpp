@@ -150,7 +150,8 @@ TEST(MaxMin, TakeManyArgumentsInLinearTime) {
   FakeContext context;
   EXPECT_EQ(call(context, "MAX", arguments), std::to_string(count - 1));
   EXPECT_EQ(call(context, "MIN", arguments), "0");
-  EXPECT_LT(context.work, 200 * count);
+  // 192 for each argument of each call, and their digits.
+  EXPECT_LT(context.work, 2 * 250 * count);
 }
 
 TEST(Trunc, CutsToTheGivenDecimals) {

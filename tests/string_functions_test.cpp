@@ -1184,7 +1184,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    return Arguments{"word x", ten_mb_words()};
                  },
-                 ten_million},
+                 // and 4 for each of the two million words visited
+                 ten_million + 4 * (ten_million / 5)},
         WorkCase{"WORD past the last", "WORD",
                  [] {
                    return Arguments{ten_mb_words(), "999999999"};

@@ -19,19 +19,6 @@ namespace ombrix::rexx {
 
 namespace {
 
-// The words of a command for COMMAND: blank-delimited, no quoting, as no shell reads them.
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  for (;;) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    if (text.empty()) return words;
-    std::size_t end = 0;
-    while (end < text.size() && !is_blank(text[end])) ++end;
-    words.emplace_back(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-}
-
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -72,7 +59,8 @@ CommandOutcome run_command(std::string_view environment, const std::string &comm
   if (name == "SYSTEM") {
     arguments = {"/bin/sh", "-c", command};
   } else if (name == "COMMAND") {
-    arguments = words_of(command);
+    // Blank-delimited, no quoting, as no shell reads them.
+    arguments = blank_delimited_words(command);
   } else {
     outcome.indicator = 'F';
     outcome.rc = rc_no_environment;

@@ -16,16 +16,10 @@ namespace {
 constexpr std::uint64_t procedure_cost = 256;
 
 // The words of a list of names, as DROP and EXPOSE read "(variable)".
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  for (;;) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    if (text.empty()) return words;
-    std::size_t end = 0;
-    while (end < text.size() && !is_blank(text[end])) ++end;
-    words.push_back(upper_cased(text.substr(0, end)));
-    text.remove_prefix(end);
-  }
+std::vector<std::string> names_of(std::string_view text) {
+  std::vector<std::string> words = blank_delimited_words(text);
+  for (std::string &word : words) word = upper_cased(word);
+  return words;
 }
 
 bool is_variable_symbol(std::string_view name) {
@@ -164,7 +158,7 @@ void Interpreter::drop_instruction(const Clause &clause, Activation &activation)
     std::string scratch;
     const std::string list = variable_value(*item.symbol, scratch, activation);
     charge(list.size());
-    for (const std::string &word : words_of(list)) {
+    for (const std::string &word : names_of(list)) {
       if (!is_variable_symbol(word)) throw RexxError(20, 1, {word});
       const auto dot = word.find('.');
       if (dot != std::string::npos && dot + 1 < word.size()) {
@@ -186,7 +180,9 @@ void Interpreter::procedure(const Clause &clause, Activation &activation) {
   variables_.push_scope();
   activation.has_scope = true;
   const auto expose = [&](std::string_view name) {
-    charge(name.size() + 256);
+    // Found in the caller, made in the procedure and let go at its return: three lookups
+    // in tables that, with many names, miss the cache each time.
+    charge(name.size() + 3072);
     const auto dot = name.find('.');
     bool fits = true;
     if (dot == std::string_view::npos) {
@@ -210,7 +206,7 @@ void Interpreter::procedure(const Clause &clause, Activation &activation) {
     std::string scratch;
     const std::string list = variable_value(symbol, scratch, activation);
     charge(list.size());
-    for (const std::string &word : words_of(list)) {
+    for (const std::string &word : names_of(list)) {
       if (!is_variable_symbol(word)) throw RexxError(20, 1, {word});
       expose(word);
     }
@@ -574,6 +570,19 @@ void Interpreter::address_instruction(const Clause &clause, Activation &activati
   command(command_text, environment, activation);
 }
 
+// A stem's count of lines for a command's input or appended output: STEM.0 a whole number
+// from 0, or Error 54.1.
+long long Interpreter::stem_line_count(const std::string &stem) {
+  const std::optional<std::string> count_text = symbol_value(stem + "0", std::nullopt);
+  Number number;
+  const std::optional<long long> lines =
+      count_text && parse_number(*count_text, number) == NumberSyntax::number
+          ? whole_value(number)
+          : std::nullopt;
+  if (!lines || *lines < 0) throw RexxError(54, 1, {stem + "0", count_text.value_or(stem + "0")});
+  return *lines;
+}
+
 // CommandIssue: the command to the environment, with its input and output as redirected,
 // then RC, tracing and ERROR or FAILURE.
 void Interpreter::command(const std::string &text, const Environment &environment,
@@ -582,15 +591,9 @@ void Interpreter::command(const std::string &text, const Environment &environmen
   // Input from a stem: its lines 1 to stem.0; from a stream: its lines to the end.
   if (environment.input.kind == Redirection::Kind::stem) {
     const std::string stem = environment.input_name;
-    const std::optional<std::string> count_text = symbol_value(stem + "0", std::nullopt);
-    Number number;
-    const std::optional<long long> lines =
-        count_text && parse_number(*count_text, number) == NumberSyntax::number
-            ? whole_value(number)
-            : std::nullopt;
-    if (!lines || *lines < 0) throw RexxError(54, 1, {stem + "0", count_text.value_or(stem + "0")});
+    const long long lines = stem_line_count(stem);
     std::string input;
-    for (long long i = 1; i <= *lines; ++i) {
+    for (long long i = 1; i <= lines; ++i) {
       const std::optional<std::string> line = symbol_value(stem + std::to_string(i), std::nullopt);
       input += line.value_or(stem + std::to_string(i));
       input += '\n';
@@ -606,13 +609,7 @@ void Interpreter::command(const std::string &text, const Environment &environmen
       assign_named(stem + "0", "0");
       return;
     }
-    const std::optional<std::string> count_text = symbol_value(stem + "0", std::nullopt);
-    Number number;
-    const std::optional<long long> lines =
-        count_text && parse_number(*count_text, number) == NumberSyntax::number
-            ? whole_value(number)
-            : std::nullopt;
-    if (!lines || *lines < 0) throw RexxError(54, 1, {stem + "0", count_text.value_or(stem + "0")});
+    stem_line_count(stem);
   };
   check_append(environment.output, environment.output_name);
   check_append(environment.error, environment.error_name);

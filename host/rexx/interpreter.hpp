@@ -97,6 +97,7 @@ class Interpreter : public Context, public ombrix::Pool {
   const RunOptions &options() const { return options_; }
   // VALUE and SYMBOL: a symbol's variable, tails substituted; with new_value it is assigned.
   // none when it has no value.
+  long long stem_line_count(const std::string &stem);
   std::optional<std::string> symbol_value(std::string_view symbol,
                                           std::optional<std::string_view> new_value);
   // The variable a package's request or VALUE names, its tail substituted when symbolic.

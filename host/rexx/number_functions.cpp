@@ -52,8 +52,8 @@ std::string extreme(BuiltinCall &call, int beaten) {
     Number next = call.checked_number(i);
     if (compare(best, next, arithmetic) == beaten) best = std::move(next);
   }
-  // Each argument is read as a number and compared: far more than its few digits.
-  call.context.charge(64 * units(call.count()));
+  // Each argument is evaluated, read as a number and compared: far more than its digits.
+  call.context.charge(192 * units(call.count()));
   return checked(call, format(best, arithmetic.settings));
 }
 
@@ -145,6 +145,18 @@ long long non_negative_mod3(long long n) {
   return m < 0 ? m + 3 : m;
 }
 
+// One digit before the point and the exponent made up for it; in engineering form, the
+// exponent a multiple of three and one to three digits before the point.
+void to_exponential(long long &point, long long &exponent, bool engineering) {
+  exponent += point - 1;
+  point = 1;
+  if (engineering) {
+    const long long extra = non_negative_mod3(exponent);
+    point += extra;
+    exponent -= extra;
+  }
+}
+
 std::string format_handler(BuiltinCall &call) {
   const NumericSettings settings = call.context.arithmetic().settings;
   const std::string number = format(call.number(1), settings);
@@ -192,13 +204,7 @@ std::string format_handler(BuiltinCall &call) {
     if (left_of_point_zero && zeros - exponent > 5) show_exponent = true;
     if (has_expp && expp == 0) show_exponent = false;
     if (show_exponent) {
-      exponent += point - 1;
-      point = 1;
-      if (engineering) {
-        const long long extra = non_negative_mod3(exponent);
-        point += extra;
-        exponent -= extra;
-      }
+      to_exponential(point, exponent, engineering);
     } else {
       point += exponent;
     }
@@ -238,15 +244,7 @@ std::string format_handler(BuiltinCall &call) {
     }
     if (digits.find_first_not_of('0') == std::string::npos) sign = 0;
     if (carry) ++point;
-    if (show_exponent) {
-      exponent += point - 1;
-      point = 1;
-      if (engineering) {
-        const long long extra = non_negative_mod3(exponent);
-        point += extra;
-        exponent -= extra;
-      }
-    }
+    if (show_exponent) to_exponential(point, exponent, engineering);
     if (point > static_cast<long long>(digits.size())) {
       digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
     }

@@ -1404,15 +1404,23 @@ NumberSyntax parse_number(std::string_view text, Number &number) {
   return parse_number(text, number, NumericForm::scientific);
 }
 
+namespace {
+
+// A number's sign, and the blanks that may follow it: whether it is negative, i past them.
+bool take_sign(std::string_view text, std::size_t &i) {
+  if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
+  const bool negative = text[i] == '-';
+  ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  return negative;
+}
+
+}  // namespace
+
 NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
   text = without_blanks(text);
   std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-    while (i < text.size() && is_blank(text[i])) ++i;
-  }
+  const bool negative = take_sign(text, i);
   const std::size_t integer_start = i;
   while (i < text.size() && is_digit(text[i])) ++i;
   const std::string_view integer = text.substr(integer_start, i - integer_start);
@@ -1490,12 +1498,7 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
 bool plain_integer(std::string_view text, long long &value) {
   text = without_blanks(text);
   std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-    while (i < text.size() && is_blank(text[i])) ++i;
-  }
+  const bool negative = take_sign(text, i);
   if (i == text.size()) return false;
   while (i + 1 < text.size() && text[i] == '0') ++i;
   if (text.size() - i > 18) return false;

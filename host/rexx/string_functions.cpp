@@ -713,7 +713,8 @@ std::string wordpos_function(BuiltinCall &call) {
     });
     if (found == 0 && matcher.feed(' ')) found = number + 1 - wanted;
   }
-  call.context.charge(scanned);
+  // Each word visited costs a few units besides its characters.
+  call.context.charge(scanned + 4 * number);
   return number_result(call, found);
 }
 

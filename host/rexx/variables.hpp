@@ -54,7 +54,7 @@ struct Scope {
 };
 
 // What an entry costs besides its name and value, counted against the variable bytes.
-inline constexpr std::size_t entry_overhead = 64;
+inline constexpr std::size_t entry_overhead = 128;
 
 class Variables {
  public:

@@ -1,0 +1,4 @@
+/* A division of decimals, over and over. */
+do forever
+  x = 2 / 3
+end

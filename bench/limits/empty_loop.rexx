@@ -1,0 +1,3 @@
+/* An empty loop: the clause limit ends it. */
+do forever
+end
