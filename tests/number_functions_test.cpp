@@ -150,8 +150,8 @@ TEST(MaxMin, TakeManyArgumentsInLinearTime) {
   FakeContext context;
   EXPECT_EQ(call(context, "MAX", arguments), std::to_string(count - 1));
   EXPECT_EQ(call(context, "MIN", arguments), "0");
-  // 192 for each argument of each call, and their digits.
-  EXPECT_LT(context.work, 2 * 250 * count);
+  // Two calls: 192 for each argument of each, and their digits.
+  EXPECT_LT(context.work, 500 * count);
 }
 
 TEST(Trunc, CutsToTheGivenDecimals) {

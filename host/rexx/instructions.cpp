@@ -576,9 +576,8 @@ long long Interpreter::stem_line_count(const std::string &stem) {
   const std::optional<std::string> count_text = symbol_value(stem + "0", std::nullopt);
   Number number;
   const std::optional<long long> lines =
-      count_text && parse_number(*count_text, number) == NumberSyntax::number
-          ? whole_value(number)
-          : std::nullopt;
+      count_text && parse_number(*count_text, number) == NumberSyntax::number ? whole_value(number)
+                                                                              : std::nullopt;
   if (!lines || *lines < 0) throw RexxError(54, 1, {stem + "0", count_text.value_or(stem + "0")});
   return *lines;
 }
