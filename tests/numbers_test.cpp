@@ -6,10 +6,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ombrix.hpp"
 #include "rexx/error.hpp"
 #include "rexx/limits.hpp"
 #include "rexx/numbers.hpp"
@@ -821,6 +823,121 @@ TEST(FastPath, GivesTheGeneralPathsResults) {
           << ombrix::rexx::format(left, NumericSettings{60}) << " vs "
           << ombrix::rexx::format(right, NumericSettings{60}) << " digits " << digits << " fuzz "
           << fuzzy.settings.fuzz;
+    }
+  }
+}
+
+// A whole number of up to longest digits, negative sometimes.
+std::string random_whole(std::mt19937_64 &random, int longest, bool signed_) {
+  std::uniform_int_distribution<int> length_of(1, longest);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> choice(0, 9);
+  std::string text = signed_ && choice(random) < 3 ? "-" : "";
+  const int length = length_of(random);
+  for (int i = 0; i < length; ++i) text += static_cast<char>('0' + digit(random));
+  return text;
+}
+
+// The interpreter takes whole numbers in literals and variables, and operations on them,
+// without reading their texts: each result must be the general arithmetic's, whatever the
+// operands' lengths against DIGITS, nested or not.
+TEST(FastPath, WholeNumbersInProgramsGiveTheGeneralResults) {
+  struct Spelled {
+    const char *spelling;
+    std::optional<Operation> operation;  // none for a comparison
+    int (*holds)(int order);
+  };
+  const std::vector<Spelled> operators = {
+      {"+", Operation::add, nullptr},
+      {"-", Operation::subtract, nullptr},
+      {"*", Operation::multiply, nullptr},
+      {"/", Operation::divide, nullptr},
+      {"%", Operation::integer_divide, nullptr},
+      {"//", Operation::remainder, nullptr},
+      {"**", Operation::power, nullptr},
+      {"=", std::nullopt, [](int order) { return order == 0 ? 1 : 0; }},
+      {"\\=", std::nullopt, [](int order) { return order != 0 ? 1 : 0; }},
+      {"<", std::nullopt, [](int order) { return order < 0 ? 1 : 0; }},
+      {">=", std::nullopt, [](int order) { return order >= 0 ? 1 : 0; }},
+  };
+  std::mt19937_64 random(20261220);
+  std::uniform_int_distribution<std::size_t> which(0, operators.size() - 1);
+  std::uniform_int_distribution<int> form(0, 2);
+  for (const int digits : {3, 5, 9, 12, 18, 20}) {
+    const ArithmeticContext context = context_at(digits);
+    // What op gives on the texts left and right, or "" for an error the program must not meet.
+    const auto expected = [&](const Spelled &op, const std::string &left,
+                              const std::string &right) -> std::string {
+      const Number x = number(left);
+      const Number y = number(right);
+      if (!op.operation) {
+        return std::to_string(op.holds(ombrix::rexx::compare_general(x, y, context)));
+      }
+      if (*op.operation != Operation::add && *op.operation != Operation::subtract &&
+          *op.operation != Operation::multiply && *op.operation != Operation::power &&
+          y.is_zero()) {
+        return "";
+      }
+      try {
+        return ombrix::rexx::format(ombrix::rexx::compute_general(*op.operation, x, y, context),
+                                    context.settings);
+      } catch (const RexxError &) {
+        return "";  // % and // whose quotient passes DIGITS
+      }
+    };
+    std::string program = "numeric digits " + std::to_string(digits) + "\n";
+    std::vector<std::string> lines;
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 2000; ++i) {
+      const Spelled &op = operators[which(random)];
+      const Spelled &inner = operators[which(random)];
+      std::string a = random_whole(random, digits + 2, false);
+      std::string b = random_whole(random, digits + 2, true);
+      std::string c = random_whole(random, digits + 2, true);
+      // Powers with small exponents only, so that none is Error 26 or takes long.
+      if (op.operation == Operation::power) b = std::to_string(i % 7);
+      if (inner.operation == Operation::power) c = std::to_string(i % 5);
+      std::string line;
+      std::string result;
+      switch (form(random)) {
+        case 0:  // literals
+          line = "say " + a + " " + op.spelling + " " + b.substr(b.front() == '-') + "\n";
+          result = expected(op, a, b.substr(b.front() == '-'));
+          break;
+        case 1:  // variables
+          // Quoted, so that a negative one is not -B rounded to DIGITS.
+          line = "x = '" + a + "'; y = '" + b + "'; say x " + op.spelling + " y\n";
+          result = expected(op, a, b);
+          break;
+        default: {  // an operation as an operand
+          const std::string first = expected(inner, a, c);
+          if (first.empty() || first.find_first_of(".E") != std::string::npos) continue;
+          line = "y = '" + c + "'; x = '" + b + "'; say (" + a + " " + inner.spelling + " y) " +
+                 op.spelling + " x\n";
+          result = expected(op, first, b);
+        }
+      }
+      if (result.empty()) continue;
+      program += line;
+      lines.push_back(line);
+      wanted.push_back(result);
+    }
+    std::vector<std::string> out;
+    std::string err;
+    ombrix::RunSettings settings;
+    settings.io.say = [&](std::string_view text) {
+      out.emplace_back(text);
+      return true;
+    };
+    settings.io.trace = [&](std::string_view text) {
+      err.append(text).push_back('\n');
+      return true;
+    };
+    const ombrix::RunOutcome outcome = ombrix::run_program(program, settings);
+    ASSERT_EQ(outcome.error, 0) << err;
+    ASSERT_EQ(out.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      ASSERT_EQ(out[i], wanted[i]) << "digits " << digits << ": " << lines[i];
     }
   }
 }

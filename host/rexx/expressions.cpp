@@ -41,6 +41,10 @@ bool is_arithmetic(Operator op) {
   return op >= Operator::add && op <= Operator::power;
 }
 
+bool is_comparison(Operator op) {
+  return op >= Operator::equal && op <= Operator::strictly_not_less;
+}
+
 bool is_strict(Operator op) {
   switch (op) {
     case Operator::strictly_equal:
@@ -173,22 +177,20 @@ std::optional<long long> integer_result(Operator op, long long a, long long b, i
 
 // ---- variables ----------------------------------------------------------------------------
 
-Variable *Interpreter::simple_at(std::uint32_t slot, bool create) {
+Variable *Interpreter::simple_found(std::uint32_t slot, bool create) {
   if (slot >= simple_cache_.size()) simple_cache_.resize(program_->simple_names.size());
   SlotCache &cache = simple_cache_[slot];
   const std::uint64_t serial = variables_.scope_serial();
-  if (cache.serial == serial && cache.place != nullptr) return static_cast<Variable *>(cache.place);
   const std::string &name = program_->simple_names[slot];
   Variable *place = create ? &variables_.simple_place(name) : variables_.find_simple(name);
   if (place != nullptr) cache = {serial, place};
   return place;
 }
 
-Stem *Interpreter::stem_at(std::uint32_t slot, bool create) {
+Stem *Interpreter::stem_found(std::uint32_t slot, bool create) {
   if (slot >= stem_cache_.size()) stem_cache_.resize(program_->stem_names.size());
   SlotCache &cache = stem_cache_[slot];
   const std::uint64_t serial = variables_.scope_serial();
-  if (cache.serial == serial && cache.place != nullptr) return static_cast<Stem *>(cache.place);
   const std::string &name = program_->stem_names[slot];
   Stem *place = create ? &variables_.stem_place(name) : variables_.find_stem(name);
   if (place != nullptr) cache = {serial, place};
@@ -425,7 +427,77 @@ void Interpreter::prefix(const Expr &expr, std::string &out, Activation &activat
   integer_result_.reset();
 }
 
+bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known,
+                                Activation &activation) {
+  switch (operand.kind) {
+    case Expr::Kind::literal:
+      if (!operand.integer) return false;
+      known = {*operand.integer, operand.text.size(), operand.text.size() + operation_cost};
+      return true;
+    case Expr::Kind::variable: {
+      if (operand.symbol->kind != Symbol::Kind::simple) return false;
+      Variable *variable = simple_at(operand.symbol->slot, false);
+      if (variable == nullptr || !variable->has_value) return false;
+      const std::optional<long long> integer = integer_value(*variable);
+      if (!integer) return false;
+      const std::size_t length = variable->value.size();
+      known = {*integer, length, length + operation_cost};
+      return true;
+    }
+    case Expr::Kind::binary:
+      return integer_operation(operand, known, activation);
+    default:
+      return false;
+  }
+}
+
+bool Interpreter::integer_operation(const Expr &expr, IntegerOperand &result,
+                                    Activation &activation) {
+  const Operator op = expr.op;
+  const bool arithmetic = is_arithmetic(op);
+  if (!arithmetic && (is_strict(op) || !is_comparison(op))) return false;
+  IntegerOperand a;
+  IntegerOperand b;
+  if (!known_integer(*expr.left, a, activation) || !known_integer(*expr.right, b, activation)) {
+    return false;
+  }
+  const NumericSettings &settings = activation.numeric;
+  long long value = 0;
+  if (arithmetic) {
+    if (settings.digits > 18) return false;
+    const std::optional<long long> made = integer_result(op, a.value, b.value, settings.digits);
+    if (!made) return false;
+    value = *made;
+  } else {
+    const int precision = settings.digits - settings.fuzz;
+    if (precision > 18 || !fits_digits(a.value, precision) || !fits_digits(b.value, precision)) {
+      return false;
+    }
+    value = compared(op, a.value < b.value ? -1 : a.value > b.value ? 1 : 0) ? 1 : 0;
+  }
+  // What the general path charges: each operand's own, and the operation on their texts.
+  result = {value, integer_length(value), a.cost + b.cost + a.length + b.length + operation_cost};
+  return true;
+}
+
 void Interpreter::binary(const Expr &expr, std::string &out, Activation &activation) {
+  // Whole numbers known without their texts (literals, variables' kept values and operations
+  // on them): no operand's text is read, parsed or copied, and only the result is made.
+  // Tracing shows the operands, so it takes the general path.
+  if (!tracing_intermediates(activation)) {
+    IntegerOperand known;
+    if (integer_operation(expr, known, activation)) {
+      // Charged once it is known that no text is needed, as the general path charges it.
+      charge(known.cost);
+      if (is_arithmetic(expr.op)) {
+        integer_result_ = known.value;
+        out = integer_text(known.value);
+      } else {
+        out.assign(1, logical(known.value != 0));
+      }
+      return;
+    }
+  }
   std::string left_scratch;
   std::string right_scratch;
   const std::string *left = &value(*expr.left, left_scratch, activation);

@@ -86,6 +86,18 @@ inline std::string integer_text(long long value) {
   return std::string(digits, end);
 }
 
+// The length of integer_text(value).
+inline std::size_t integer_length(long long value) {
+  std::size_t length = value < 0 ? 2 : 1;
+  // Negated in unsigned arithmetic, so that the most negative value is no overflow.
+  for (unsigned long long rest = value < 0 ? 0 - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
+       rest >= 10; rest /= 10) {
+    ++length;
+  }
+  return length;
+}
+
 // Whether value has at most digits digits.
 inline bool fits_digits(long long value, int digits) {
   static constexpr long long powers[] = {1,

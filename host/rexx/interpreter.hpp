@@ -183,6 +183,17 @@ class Interpreter : public Context, public ombrix::Pool {
   const std::string &variable_value(const Symbol &symbol, std::string &scratch,
                                     Activation &activation);
   void binary(const Expr &expr, std::string &out, Activation &activation);
+  // An operand that is a whole number known without reading any text: its value, the length
+  // of its text, and the work its evaluation is charged.
+  struct IntegerOperand {
+    long long value = 0;
+    std::size_t length = 0;
+    std::uint64_t cost = 0;
+  };
+  bool known_integer(const Expr &operand, IntegerOperand &known, Activation &activation);
+  // An arithmetic operation or a numeric comparison of such operands within machine words;
+  // false when it must take the general path.
+  bool integer_operation(const Expr &expr, IntegerOperand &result, Activation &activation);
   void prefix(const Expr &expr, std::string &out, Activation &activation);
   void arithmetic(Operator op, const std::string &left, const std::string &right, std::string &out,
                   Activation &activation);
@@ -195,8 +206,28 @@ class Interpreter : public Context, public ombrix::Pool {
   }
 
   // ---- variables ----
-  Variable *simple_at(std::uint32_t slot, bool create);
-  Stem *stem_at(std::uint32_t slot, bool create);
+  // A simple variable's or a stem's place by its slot in the program, kept for the current
+  // scope: found in the pool only on the first use in each scope.
+  Variable *simple_at(std::uint32_t slot, bool create) {
+    if (slot < simple_cache_.size()) {
+      const SlotCache &cache = simple_cache_[slot];
+      if (cache.place != nullptr && cache.serial == variables_.scope_serial()) {
+        return static_cast<Variable *>(cache.place);
+      }
+    }
+    return simple_found(slot, create);
+  }
+  Stem *stem_at(std::uint32_t slot, bool create) {
+    if (slot < stem_cache_.size()) {
+      const SlotCache &cache = stem_cache_[slot];
+      if (cache.place != nullptr && cache.serial == variables_.scope_serial()) {
+        return static_cast<Stem *>(cache.place);
+      }
+    }
+    return stem_found(slot, create);
+  }
+  Variable *simple_found(std::uint32_t slot, bool create);
+  Stem *stem_found(std::uint32_t slot, bool create);
   // A compound's tail, its parts substituted, into tail.
   void derived_tail(const Symbol &symbol, std::string &tail);
   void assign(const Symbol &target, std::string &&value, Activation &activation,
