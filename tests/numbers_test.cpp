@@ -897,23 +897,41 @@ TEST(FastPath, WholeNumbersInProgramsGiveTheGeneralResults) {
       // Powers with small exponents only, so that none is Error 26 or takes long.
       if (op.operation == Operation::power) b = std::to_string(i % 7);
       if (inner.operation == Operation::power) c = std::to_string(i % 5);
+      // The line's words, joined with blanks.
+      const auto words = [](std::initializer_list<std::string_view> parts) {
+        std::string joined;
+        for (const std::string_view part : parts) {
+          if (!joined.empty()) joined += ' ';
+          joined += part;
+        }
+        joined += '\n';
+        return joined;
+      };
+      const auto assigned = [](const char *name, const std::string &value) {
+        std::string clause = name;
+        clause += " = '";
+        clause += value;
+        clause += "';";
+        return clause;
+      };
       std::string line;
       std::string result;
       switch (form(random)) {
         case 0:  // literals
-          line = "say " + a + " " + op.spelling + " " + b.substr(b.front() == '-') + "\n";
-          result = expected(op, a, b.substr(b.front() == '-'));
+          if (b.front() == '-') b.erase(0, 1);
+          line = words({"say", a, op.spelling, b});
+          result = expected(op, a, b);
           break;
         case 1:  // variables
           // Quoted, so that a negative one is not -B rounded to DIGITS.
-          line = "x = '" + a + "'; y = '" + b + "'; say x " + op.spelling + " y\n";
+          line = words({assigned("x", a), assigned("y", b), "say x", op.spelling, "y"});
           result = expected(op, a, b);
           break;
         default: {  // an operation as an operand
           const std::string first = expected(inner, a, c);
           if (first.empty() || first.find_first_of(".E") != std::string::npos) continue;
-          line = "y = '" + c + "'; x = '" + b + "'; say (" + a + " " + inner.spelling + " y) " +
-                 op.spelling + " x\n";
+          line = words({assigned("y", c), assigned("x", b), "say (", a, inner.spelling, "y)",
+                        op.spelling, "x"});
           result = expected(op, first, b);
         }
       }
