@@ -7,6 +7,7 @@
 #include <string>
 
 #include "error.hpp"
+#include "internals.hpp"
 #include "text.hpp"
 
 namespace ombrix::rexx {
@@ -19,6 +20,9 @@ std::string position_text(std::size_t n) {
 
 // A whole number as the built-ins take it: at the built-ins' own nine digits.
 std::optional<long long> bif_whole(std::string_view text) {
+  // Most are short whole numbers: read without making a Number.
+  long long value = 0;
+  if (plain_integer(text, value) && fits_digits(value, default_digits)) return value;
   Number number;
   if (parse_number(text, number) != NumberSyntax::number) return std::nullopt;
   return whole_value(number, default_digits);
@@ -97,7 +101,6 @@ void BuiltinCall::check(std::string_view checklist) {
     }
     const std::string_view type = types[std::min(n, types.size()) - 1];
     const std::string_view value = text(n);
-    const std::string position = position_text(n);
     if (type == "ANY") continue;
     if (type == "NUM" || type.starts_with("WHOLENUM")) {
       // At the caller's settings. DATATYPE's test for a whole number fails alike for text
@@ -106,23 +109,23 @@ void BuiltinCall::check(std::string_view checklist) {
       Number number;
       const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
       if (type == "NUM" && syntax == NumberSyntax::exponent_out_of_range) {
-        raise(9, {position, value});
+        raise(9, {position_text(n), value});
       }
-      if (syntax != NumberSyntax::number) raise(type == "NUM" ? 11 : 12, {position, value});
+      if (syntax != NumberSyntax::number) raise(type == "NUM" ? 11 : 12, {position_text(n), value});
       // The number is made 0 + it, which may raise LOSTDIGITS or overflow.
       (void)compute(Operation::add, number, Number(), arithmetic);
       if (type == "NUM") continue;
-      if (!is_whole(number, arithmetic.settings.digits)) raise(12, {position, value});
+      if (!is_whole(number, arithmetic.settings.digits)) raise(12, {position_text(n), value});
       if (type == "WHOLENUM>=0" && number.negative() && !number.is_zero()) {
-        raise(13, {position, value});
+        raise(13, {position_text(n), value});
       }
       continue;
     }
     if (type.starts_with("WHOLE")) {
       const std::optional<long long> whole = bif_whole(value);
-      if (!whole) raise(12, {position, value});
-      if (type == "WHOLE>=0" && *whole < 0) raise(13, {position, value});
-      if (type == "WHOLE>0" && *whole <= 0) raise(14, {position, value});
+      if (!whole) raise(12, {position_text(n), value});
+      if (type == "WHOLE>=0" && *whole < 0) raise(13, {position_text(n), value});
+      if (type == "WHOLE>0" && *whole <= 0) raise(14, {position_text(n), value});
       continue;
     }
     if (type == "0_90") {
@@ -131,7 +134,7 @@ void BuiltinCall::check(std::string_view checklist) {
       // here, whose text is about DIGITS; 40.17's is this check's. A value that needs an
       // exponent fails first, before % could need one too.
       Number number;
-      if (parse_number(value, number) != NumberSyntax::number) raise(11, {position, value});
+      if (parse_number(value, number) != NumberSyntax::number) raise(11, {position_text(n), value});
       ArithmeticContext arithmetic;
       const Number normal = compute(Operation::add, number, Number(), arithmetic);
       const std::string shown = format(normal, arithmetic.settings);
@@ -149,7 +152,7 @@ void BuiltinCall::check(std::string_view checklist) {
       continue;
     }
     if (type == "PAD") {
-      if (value.size() != 1) raise(23, {position, value});
+      if (value.size() != 1) raise(23, {position_text(n), value});
       continue;
     }
     if (type == "HEX") {
@@ -173,14 +176,14 @@ void BuiltinCall::check(std::string_view checklist) {
       std::string_view setting = value;
       while (!setting.empty() && setting.front() == '?') setting.remove_prefix(1);
       if (setting.empty() || type.find(upper_case(setting.front())) == std::string_view::npos) {
-        raise(28, {position, type, setting});
+        raise(28, {position_text(n), type, setting});
       }
       continue;
     }
     // An option: the letters its first character may be.
-    if (value.empty()) raise(21, {position});
+    if (value.empty()) raise(21, {position_text(n)});
     if (type.find(upper_case(value.front())) == std::string_view::npos) {
-      raise(28, {position, type, value});
+      raise(28, {position_text(n), type, value});
     }
   }
 }

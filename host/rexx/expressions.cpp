@@ -3,6 +3,8 @@
 // variables with tails substituted, and calls of internal routines, built-in functions and
 // the host's external ones.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "error.hpp"
 #include "internals.hpp"
@@ -632,8 +634,20 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
   }
   // The arguments of a built-in are read where they are, unless a routine called for a
   // later one could change them.
-  std::vector<std::string> owned(count);
-  std::vector<ArgumentView> views(count);
+  // Most calls have a few arguments: held on the stack, they take no allocation.
+  constexpr std::size_t held_inline = 6;
+  std::array<std::string, held_inline> owned_inline;
+  std::array<ArgumentView, held_inline> views_inline;
+  std::vector<std::string> owned_heap;
+  std::vector<ArgumentView> views_heap;
+  if (count > held_inline) {
+    owned_heap.resize(count);
+    views_heap.resize(count);
+  }
+  const std::span<std::string> owned =
+      count > held_inline ? std::span(owned_heap) : std::span(owned_inline.data(), count);
+  const std::span<ArgumentView> views =
+      count > held_inline ? std::span(views_heap) : std::span(views_inline.data(), count);
   std::uint64_t bytes = 0;
   // Found once: asked of each argument, it made a call of many arguments quadratic.
   std::size_t last_call = 0;  // one past the last argument that calls a routine
