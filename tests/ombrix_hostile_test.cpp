@@ -58,26 +58,11 @@ TimedRun run_program(const std::string &program, const std::string &options,
 
 // The lines of standard error that report: REXX errors, and the host's reports of a package.
 std::string report_lines(const std::string &err) {
-  std::string lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size() - 1;
-    const std::string line = err.substr(start, end + 1 - start);
-    if (line.starts_with("Error ") || line.starts_with("ombrix: ")) lines += line;
-    start = end + 1;
-  }
-  return lines;
+  return lines_starting(err, {"Error ", "ombrix: "});
 }
 
 std::string exhausted(int line, const std::string &detail) {
   return error("5.1", line, "System resources exhausted", "System resources exhausted: " + detail);
-}
-
-std::string repeated(const std::string &text, int times) {
-  std::string result;
-  for (int i = 0; i < times; ++i) result += text;
-  return result;
 }
 
 const std::string pool_request = "call rxfuncadd 'PoolRequest', 'pool_probe', 'PoolRequest'\n";

@@ -40,12 +40,6 @@ std::string too_deep(int line) {
   return "Error 11 running \"prog.rexx\", line " + std::to_string(line) + ": Control stack full\n";
 }
 
-std::string repeated(const std::string &text, int times) {
-  std::string result;
-  for (int i = 0; i < times; ++i) result += text;
-  return result;
-}
-
 // A string of 2^20 characters, made in twenty doublings.
 const std::string megabyte = "s = 'x'; do 20; s = s || s; end\n";
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "support/case_names.hpp"
 #include "support/run_ombrix.hpp"
@@ -40,19 +42,36 @@ struct ErrorCase {
   std::string options{"--max-clauses 1000"};
 };
 
-// The lines of standard error that are an error's message, "Error ..."; a traceback's lines
-// are the Traced tests' to check.
-inline std::string message_lines(const std::string &err) {
+// The lines of err that start with one of the prefixes.
+inline std::string lines_starting(const std::string &err,
+                                  std::initializer_list<std::string_view> prefixes) {
   std::string lines;
   std::size_t start = 0;
   while (start < err.size()) {
     std::size_t end = err.find('\n', start);
     if (end == std::string::npos) end = err.size() - 1;
-    const std::string line = err.substr(start, end + 1 - start);
-    if (line.starts_with("Error ")) lines += line;
+    const std::string_view line = std::string_view(err).substr(start, end + 1 - start);
+    for (const std::string_view prefix : prefixes) {
+      if (!line.starts_with(prefix)) continue;
+      lines += line;
+      break;
+    }
     start = end + 1;
   }
   return lines;
+}
+
+// The lines of standard error that are an error's message, "Error ..."; a traceback's lines
+// are the Traced tests' to check.
+inline std::string message_lines(const std::string &err) {
+  return lines_starting(err, {"Error "});
+}
+
+// text, times times over.
+inline std::string repeated(const std::string &text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
 }
 
 class ErrorReport : public ::testing::TestWithParam<ErrorCase> {};
