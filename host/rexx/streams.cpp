@@ -917,15 +917,15 @@ std::string Streams::State::flush_command(BuiltinCall &call, std::string_view na
 // data. Gives the new position (the read position when both were moved).
 std::string Streams::State::seek_command(BuiltinCall &call, std::string_view name,
                                          std::span<const std::string_view> words) {
-  std::string_view spec = words.size() > 1 ? words[1] : std::string_view();
+  std::string_view offset = words.size() > 1 ? words[1] : std::string_view();
   char how = '=';
-  if (!spec.empty() && std::string_view("=<+-").find(spec.front()) != std::string_view::npos) {
-    how = spec.front();
-    spec.remove_prefix(1);
+  if (!offset.empty() && std::string_view("=<+-").find(offset.front()) != std::string_view::npos) {
+    how = offset.front();
+    offset.remove_prefix(1);
   }
   Number number;
   std::optional<long long> amount;
-  if (parse_number(spec, number) == NumberSyntax::number) amount = whole_value(number);
+  if (parse_number(offset, number) == NumberSyntax::number) amount = whole_value(number);
   const std::string_view shown = words.size() > 1 ? words[1] : std::string_view();
   if (!amount) call.raise(12, {"3", shown});
   if (*amount < 0) call.raise(13, {"3", shown});
