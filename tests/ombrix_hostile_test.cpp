@@ -331,6 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
         WorkCase{"many decimal comparisons in one clause",
                  "do forever\n  x = 1.5 < 2.5" + repeated(" & 1.5 < 2.5", 200) + "\nend\n", 2},
         WorkCase{"a division of decimals in a loop", "do forever\n  x = 2 / 3\nend\n", 2},
+        // Whole numbers but for the compound at the chain's end: each operator once tried
+        // all the operators below it before taking the general path.
+        WorkCase{"a chain of a thousand additions to a compound",
+                 "s.1 = 1\ndo forever\n  x = s.1" + repeated(" + 1", 999) + "\nend\n", 3, "",
+                 100'000'000},
         WorkCase{"an empty loop stepping by 0.5", "do i = 1 by 0.5\nend\n", 2, "", 200'000'000},
         WorkCase{"a power with an exponent of nearly a billion",
                  "do forever\n  x = 1.1 ** 999999999\nend\n", 2},

@@ -429,8 +429,8 @@ void Interpreter::prefix(const Expr &expr, std::string &out, Activation &activat
   integer_result_.reset();
 }
 
-bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known,
-                                Activation &activation) {
+bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Activation &activation,
+                                bool operations) {
   switch (operand.kind) {
     case Expr::Kind::literal:
       if (!operand.integer) return false;
@@ -447,20 +447,21 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known,
       return true;
     }
     case Expr::Kind::binary:
-      return integer_operation(operand, known, activation);
+      return operations && integer_operation(operand, known, activation, false);
     default:
       return false;
   }
 }
 
 bool Interpreter::integer_operation(const Expr &expr, IntegerOperand &result,
-                                    Activation &activation) {
+                                    Activation &activation, bool nested) {
   const Operator op = expr.op;
   const bool arithmetic = is_arithmetic(op);
   if (!arithmetic && (is_strict(op) || !is_comparison(op))) return false;
   IntegerOperand a;
   IntegerOperand b;
-  if (!known_integer(*expr.left, a, activation) || !known_integer(*expr.right, b, activation)) {
+  if (!known_integer(*expr.left, a, activation, nested) ||
+      !known_integer(*expr.right, b, activation, nested)) {
     return false;
   }
   const NumericSettings &settings = activation.numeric;
@@ -485,10 +486,12 @@ bool Interpreter::integer_operation(const Expr &expr, IntegerOperand &result,
 void Interpreter::binary(const Expr &expr, std::string &out, Activation &activation) {
   // Whole numbers known without their texts (literals, variables' kept values and operations
   // on them): no operand's text is read, parsed or copied, and only the result is made.
-  // Tracing shows the operands, so it takes the general path.
+  // Tracing shows the operands, so it takes the general path. An operation is looked into
+  // one level deep only: when the path fails, the general path tries it again at each
+  // operator below, and a deeper look would make a long chain of operators quadratic.
   if (!tracing_intermediates(activation)) {
     IntegerOperand known;
-    if (integer_operation(expr, known, activation)) {
+    if (integer_operation(expr, known, activation, true)) {
       // Charged once it is known that no text is needed, as the general path charges it.
       charge(known.cost);
       if (is_arithmetic(expr.op)) {

@@ -18,7 +18,9 @@ constexpr std::uint64_t procedure_cost = 256;
 // The words of a list of names, as DROP and EXPOSE read "(variable)".
 std::vector<std::string> names_of(std::string_view text) {
   std::vector<std::string> words = blank_delimited_words(text);
-  for (std::string &word : words) word = upper_cased(word);
+  for (std::string &word : words) {
+    for (char &c : word) c = upper_case(c);
+  }
   return words;
 }
 

@@ -190,10 +190,13 @@ class Interpreter : public Context, public ombrix::Pool {
     std::size_t length = 0;
     std::uint64_t cost = 0;
   };
-  bool known_integer(const Expr &operand, IntegerOperand &known, Activation &activation);
-  // An arithmetic operation or a numeric comparison of such operands within machine words;
-  // false when it must take the general path.
-  bool integer_operation(const Expr &expr, IntegerOperand &result, Activation &activation);
+  // An operation is such an operand only when operations is true.
+  bool known_integer(const Expr &operand, IntegerOperand &known, Activation &activation,
+                     bool operations);
+  // An arithmetic operation or a numeric comparison of such operands within machine words,
+  // operations among them when nested is true; false when it must take the general path.
+  bool integer_operation(const Expr &expr, IntegerOperand &result, Activation &activation,
+                         bool nested);
   void prefix(const Expr &expr, std::string &out, Activation &activation);
   void arithmetic(Operator op, const std::string &left, const std::string &right, std::string &out,
                   Activation &activation);
