@@ -64,6 +64,21 @@ inline std::optional<std::uint64_t> whole_number(std::string_view text, std::uin
   return value;
 }
 
+// The text of a whole number, written backwards into the end of buffer: no string is made.
+inline std::string_view integer_digits(long long value, char (&buffer)[24]) {
+  // Negated in unsigned arithmetic, so that the most negative value is no overflow.
+  unsigned long long rest = value < 0 ? 0 - static_cast<unsigned long long>(value)
+                                      : static_cast<unsigned long long>(value);
+  char *const end = buffer + sizeof buffer;
+  char *at = end;
+  do {
+    *--at = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--at = '-';
+  return {at, static_cast<std::size_t>(end - at)};
+}
+
 inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -11,6 +11,42 @@ namespace {
 
 using qalpik_test::PrintTo;
 
+// A variable keeps the whole number an arithmetic result or a copy gave it, and a counting
+// loop adds to its control variable's text in place: what they keep must be the value's own.
+INSTANTIATE_TEST_SUITE_P(
+    KeptWholeNumbers, Construct,
+    ::testing::Values(
+        ProgramCase{"an operation on a sum is not the sum",
+                    "x = (1+2)||5; y = \\(1+2=3)\n"
+                    "z = (2*3) 4; w = -(1+1 = 2)\nsay x + 0 y + 1 z w\n",
+                    "35 1 6 4 -1\n"},
+        ProgramCase{"a copy keeps its text, and its number",
+                    "a = ' 7'; b = a; c = 007; d = c\n"
+                    "e = 5; f = e; e = 6\nsay '[' || b || ']' b + 1 d d + 1 f + 0 e\n",
+                    "[ 7] 8 007 8 5 6\n"},
+        ProgramCase{"a counting loop across carries and signs",
+                    "do i = 8 to 11; end; say i\n"
+                    "do i = 98 to 101; x = i; end; say x i\n"
+                    "do i = -2 to 1; end; say i\n"
+                    "do i = 007 to 9; say i; end\n"
+                    "do i = 999 to 1000 by 1; end; say i\n"
+                    "do i = 10 to 1 by -3; end; say i\n",
+                    "12\n101 102\n2\n007\n8\n9\n1001\n-2\n"},
+        // Past DIGITS the control variable is in exponential notation; the test is the
+        // comparison ">", at DIGITS - FUZZ digits, as an IF makes it.
+        ProgramCase{"a counting loop under DIGITS and FUZZ",
+                    "numeric digits 3\ndo i = 990 to 1000 by 5; end; say i\n"
+                    "numeric fuzz 1\n"
+                    "do i = 5 to 12; end; j = 5; do forever; if j > 12 then leave; j = j + 1; end\n"
+                    "do k = 95 to 100; end; m = 95; do forever; if m > 100 then leave; m = m + 1; "
+                    "end\nsay i j (k = m)\n",
+                    "1.01E+3\n13 13 1\n"},
+        ProgramCase{"a control variable changed or dropped in the loop",
+                    "do i = 1 to 5; i = i || ''; end; say i\n"
+                    "do i = 1 to 3; if i = 2 then i = ' 2 '; say '['i']'; end\n",
+                    "6\n[1]\n[ 2 ]\n[3]\n"}),
+    LabelName());
+
 INSTANTIATE_TEST_SUITE_P(
     Routines, Construct,
     ::testing::Values(

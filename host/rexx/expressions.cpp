@@ -15,10 +15,8 @@ namespace ombrix::rexx {
 
 namespace {
 
-// What an operation costs besides its operands' bytes, so that many operations on short
-// strings are bounded as much as a few on long ones. Each cost below is about the
-// nanoseconds it takes, as a unit of work is about a nanosecond elsewhere.
-constexpr std::uint64_t operation_cost = 32;
+// Each cost below is about the nanoseconds it takes, as a unit of work is about a
+// nanosecond elsewhere (operation_cost: internals.hpp).
 // Arithmetic or a numeric comparison that is not on plain whole numbers: both operands
 // parsed, the result rounded and laid out.
 constexpr std::uint64_t decimal_cost = 256;
@@ -37,10 +35,6 @@ bool is_logical(const std::string &value) {
 
 char logical(bool value) {
   return value ? '1' : '0';
-}
-
-bool is_arithmetic(Operator op) {
-  return op >= Operator::add && op <= Operator::power;
 }
 
 bool is_comparison(Operator op) {
@@ -214,7 +208,7 @@ void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
   charge(2 * tail.size() + operation_cost);
 }
 
-std::optional<long long> Interpreter::integer_value(Variable &variable) {
+std::optional<long long> Interpreter::integer_read(Variable &variable) {
   if (variable.integer_state == 0) {
     long long value = 0;
     const bool plain = plain_integer(variable.value, value);
@@ -305,7 +299,7 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
       if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
       if (integer) {
         variable.integer = *integer;
-        variable.integer_state = 1;
+        variable.integer_state = 2;
       }
       return;
     }
@@ -327,13 +321,30 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
       if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
       if (integer) {
         variable.integer = *integer;
-        variable.integer_state = 1;
+        variable.integer_state = 2;
       }
       return;
     }
     default:
       return;  // the parser lets no other target through
   }
+}
+
+void Interpreter::assign_text(const Symbol &target, std::string_view value,
+                              Activation &activation) {
+  if (target.kind != Symbol::Kind::simple) {
+    assign(target, std::string(value), activation);
+    return;
+  }
+  if (!variables_.assign_text(*simple_at(target.slot, true), value)) variables_full();
+}
+
+void Interpreter::assign_integer(const Symbol &target, long long value, Activation &activation) {
+  if (target.kind != Symbol::Kind::simple) {
+    assign(target, integer_text(value), activation, value);
+    return;
+  }
+  if (!variables_.assign_integer(*simple_at(target.slot, true), value)) variables_full();
 }
 
 // A variable by the name the language itself sets (RC, RESULT, SIGL), in the current pool;

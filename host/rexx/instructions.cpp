@@ -71,12 +71,45 @@ void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
       return;
     }
   }
+  // A simple variable's value copied to a simple variable, its whole number with it, in one
+  // step: what value and assign_text do for it.
+  if (clause.expr->kind == Expr::Kind::variable &&
+      clause.expr->symbol->kind == Symbol::Kind::simple && target.kind == Symbol::Kind::simple &&
+      !tracing_results(activation)) {
+    const Variable *source = simple_at(clause.expr->symbol->slot, false);
+    if (source != nullptr && source->has_value) {
+      charge(source->value.size() + operation_cost);
+      Variable &variable = *simple_at(target.slot, true);
+      if (!variables_.assign_text(variable, source->value)) variables_full();
+      variable.integer = source->integer;
+      variable.integer_state = source->integer_state;
+      return;
+    }
+  }
+  // A whole-number operation (see binary) is assigned as its number, no text made between.
+  if (clause.expr->kind == Expr::Kind::binary && is_arithmetic(clause.expr->op) &&
+      !tracing_results(activation)) {
+    IntegerOperand known;
+    if (integer_operation(*clause.expr, known, activation, true)) {
+      charge(known.cost);
+      assign_integer(target, known.value, activation);
+      return;
+    }
+  }
   integer_result_.reset();
   std::string scratch;
   const std::string &result = value(*clause.expr, scratch, activation);
   if (tracing_results(activation)) trace_value(">=>", result, activation);
+  if (&result != &scratch) {
+    // A literal's or a variable's value, copied into the target's own buffer.
+    assign_text(target, result, activation);
+    return;
+  }
+  // Only an arithmetic operator's result is its whole number: a concatenation or comparison
+  // of one ("(1+2)||5") is another value.
   const bool arithmetic_result =
-      clause.expr->kind == Expr::Kind::binary || clause.expr->kind == Expr::Kind::prefix;
+      (clause.expr->kind == Expr::Kind::binary && is_arithmetic(clause.expr->op)) ||
+      (clause.expr->kind == Expr::Kind::prefix && clause.expr->op != Operator::not_);
   const std::optional<long long> integer = arithmetic_result ? integer_result_ : std::nullopt;
   if (&result == &scratch) {
     assign(target, std::move(scratch), activation, integer);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "interpreter.hpp"
+#include "text.hpp"
 
 namespace ombrix::rexx {
 
@@ -30,6 +32,8 @@ struct Interpreter::LoopState {
   // TO and BY as whole numbers, for the loops that count with machine integers.
   std::optional<long long> integer_to;
   std::optional<long long> integer_by = 1;
+  // A simple control variable, whole-number TO and BY, no FOR, WHILE or UNTIL.
+  bool counting = false;
 };
 
 // A condition a CALL ON delayed to the end of its clause.
@@ -63,6 +67,36 @@ struct Interpreter::Activation {
   std::uint64_t held = 0;             // bytes held for its arguments and its pool's entries
 };
 
+// What an operation costs besides its operands' bytes, so that many operations on short
+// strings are bounded as much as a few on long ones: about the nanoseconds it takes.
+inline constexpr std::uint64_t operation_cost = 32;
+
+// Set by request_halt, from any thread or a signal handler.
+extern std::atomic<bool> halt_requested;
+
+// At the end of each clause: one test on most clauses. The processor time is read every
+// 1024th (it costs a system call); a HALT asked for and a delayed condition are rare.
+inline void Interpreter::clause_end(Activation &activation) {
+  if ((++cpu_check_ & 0x3FF) != 0 && !activation.any_pending &&
+      !halt_requested.load(std::memory_order_relaxed)) {
+    return;
+  }
+  clause_events(activation);
+}
+
+// Asked on every clause and operation: inline, so that a program not traced pays a compare.
+inline bool Interpreter::tracing_clauses(const Activation &activation) const {
+  return activation.trace == 'A' || activation.trace == 'I' || activation.trace == 'R';
+}
+
+inline bool Interpreter::tracing_results(const Activation &activation) const {
+  return activation.trace == 'I' || activation.trace == 'R';
+}
+
+inline bool Interpreter::tracing_intermediates(const Activation &activation) const {
+  return activation.trace == 'I';
+}
+
 // A variable a package's request names, as the pool finds it: a simple variable or stem
 // (tail empty, stem holding the name), or a compound (stem with its "." and the tail).
 struct PoolName {
@@ -81,9 +115,8 @@ inline std::size_t as_size(std::uint64_t value) {
 }
 
 inline std::string integer_text(long long value) {
-  char digits[24];  // any long long
-  const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, end);
+  char digits[24];
+  return std::string(integer_digits(value, digits));
 }
 
 // The length of integer_text(value).

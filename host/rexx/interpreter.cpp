@@ -197,46 +197,6 @@ RunResult Interpreter::run(std::string_view source) {
   return result;
 }
 
-Interpreter::Completion Interpreter::run_chunk(const Chunk &chunk, std::uint32_t start,
-                                               Activation &activation) {
-  std::vector<LoopState> loops;
-  std::uint32_t pc = start;
-  Frame frame{&chunk, &pc, activation.frame};
-  activation.frame = &frame;
-  const struct Restore {
-    Activation &activation;
-    Frame *outer;
-    ~Restore() { activation.frame = outer; }
-  } restore{activation, frame.outer};
-  const auto size = static_cast<std::uint32_t>(chunk.clauses.size());
-  for (;;) {
-    try {
-      while (pc < size) {
-        Completion completion = Completion::end;
-        bool done = false;
-        pc = execute(chunk, pc, activation, loops, completion, done);
-        if (done) return completion;
-      }
-      return Completion::end;
-    } catch (SignalTo &signal) {
-      if (signal.activation != &activation || chunk.interpreted) throw;
-      loops.clear();
-      pc = signal.clause;
-    } catch (RexxError &error) {
-      const std::uint32_t target = syntax_trapped(error, activation);
-      if (chunk.interpreted) throw SignalTo{&activation, target};
-      loops.clear();
-      pc = target;
-    } catch (std::bad_alloc &) {
-      RexxError error(5, 1, {"out of memory"});
-      const std::uint32_t target = syntax_trapped(error, activation);
-      if (chunk.interpreted) throw SignalTo{&activation, target};
-      loops.clear();
-      pc = target;
-    }
-  }
-}
-
 std::uint32_t Interpreter::execute(const Chunk &chunk, std::uint32_t pc, Activation &activation,
                                    std::vector<LoopState> &loops, Completion &completion,
                                    bool &done) {
@@ -373,6 +333,46 @@ std::uint32_t Interpreter::execute(const Chunk &chunk, std::uint32_t pc, Activat
   return next;
 }
 
+Interpreter::Completion Interpreter::run_chunk(const Chunk &chunk, std::uint32_t start,
+                                               Activation &activation) {
+  std::vector<LoopState> loops;
+  std::uint32_t pc = start;
+  Frame frame{&chunk, &pc, activation.frame};
+  activation.frame = &frame;
+  const struct Restore {
+    Activation &activation;
+    Frame *outer;
+    ~Restore() { activation.frame = outer; }
+  } restore{activation, frame.outer};
+  const auto size = static_cast<std::uint32_t>(chunk.clauses.size());
+  for (;;) {
+    try {
+      while (pc < size) {
+        Completion completion = Completion::end;
+        bool done = false;
+        pc = execute(chunk, pc, activation, loops, completion, done);
+        if (done) return completion;
+      }
+      return Completion::end;
+    } catch (SignalTo &signal) {
+      if (signal.activation != &activation || chunk.interpreted) throw;
+      loops.clear();
+      pc = signal.clause;
+    } catch (RexxError &error) {
+      const std::uint32_t target = syntax_trapped(error, activation);
+      if (chunk.interpreted) throw SignalTo{&activation, target};
+      loops.clear();
+      pc = target;
+    } catch (std::bad_alloc &) {
+      RexxError error(5, 1, {"out of memory"});
+      const std::uint32_t target = syntax_trapped(error, activation);
+      if (chunk.interpreted) throw SignalTo{&activation, target};
+      loops.clear();
+      pc = target;
+    }
+  }
+}
+
 void Interpreter::work_limit_passed() const {
   limit_passed(Limit::work, options_.limits);
 }
@@ -393,9 +393,8 @@ void Interpreter::check_seconds() {
 
 // At the end of each clause: an asked-for HALT, then the conditions a CALL ON delayed, in the
 // standard's order.
-void Interpreter::clause_end(Activation &activation) {
-  // The processor time is read now and then: it costs a system call.
-  if (options_.limits.seconds != 0 && (++cpu_check_ & 0x3FF) == 0) check_seconds();
+void Interpreter::clause_events(Activation &activation) {
+  if ((cpu_check_ & 0x3FF) == 0) check_seconds();
   if (halt_requested.load(std::memory_order_relaxed)) {
     halt_requested.store(false, std::memory_order_relaxed);
     raise(Condition::halt, "SIGINT");
@@ -512,6 +511,8 @@ std::uint32_t Interpreter::start_loop(const Clause &clause, std::uint32_t pc,
     if (state.to) {
       state.integer_to = plain_integer(*state.to, value) ? std::optional(value) : std::nullopt;
     }
+    state.counting = loop.control->kind == Symbol::Kind::simple && state.integer_to &&
+                     state.integer_by && !state.for_count && loop.condition == nullptr;
     assign(*loop.control, std::move(start), activation);
   } else if (loop.start != nullptr) {
     state.repeat = count_of(*loop.start, 2);
@@ -528,7 +529,9 @@ bool Interpreter::loop_goes_on(const LoopDetails &loop, LoopState &state, Activa
         loop.control->kind == Symbol::Kind::simple ? simple_at(loop.control->slot, false) : nullptr;
     const std::optional<long long> current =
         control != nullptr && control->has_value ? integer_value(*control) : std::nullopt;
-    if (current && state.integer_to && activation.numeric.digits <= 18) {
+    const int precision = activation.numeric.digits - activation.numeric.fuzz;
+    if (current && state.integer_to && activation.numeric.digits <= 18 &&
+        fits_digits(*current, precision) && fits_digits(*state.integer_to, precision)) {
       if (state.descending ? *current < *state.integer_to : *current > *state.integer_to) {
         return false;
       }
@@ -566,6 +569,24 @@ std::uint32_t Interpreter::iterate_loop(const Chunk &chunk, std::uint32_t do_cla
     loops.resize(loop.depth);
     return loop.end + 1;
   };
+  // "DO i = a TO b [BY c]" on whole numbers, the most common loop: the step and the test on
+  // machine integers, the control variable's text added to where it is.
+  // The test compares at DIGITS - FUZZ digits, where numbers this short compare exactly.
+  const int precision = activation.numeric.digits - activation.numeric.fuzz;
+  if (state.counting && activation.numeric.digits <= 18 &&
+      fits_digits(*state.integer_to, precision)) {
+    Variable *control = simple_at(loop.control->slot, false);
+    long long stepped = 0;
+    if (control != nullptr && control->has_value && control->integer_state > 0 &&
+        !__builtin_add_overflow(control->integer, *state.integer_by, &stepped) &&
+        fits_digits(stepped, precision)) {
+      if (!variables_.assign_integer(*control, stepped)) variables_full();
+      if (state.descending ? stepped < *state.integer_to : stepped > *state.integer_to) {
+        return leave();
+      }
+      return do_clause + 1;
+    }
+  }
   if (loop.condition != nullptr && loop.until && condition_value(*loop.condition, 4, activation)) {
     return leave();
   }
@@ -579,7 +600,11 @@ std::uint32_t Interpreter::iterate_loop(const Chunk &chunk, std::uint32_t do_cla
     if (current && state.integer_by && digits <= 18 &&
         !__builtin_add_overflow(*current, *state.integer_by, &stepped) &&
         fits_digits(stepped, digits)) {
-      assign(*loop.control, integer_text(stepped), activation, stepped);
+      if (control != nullptr) {
+        if (!variables_.assign_integer(*control, stepped)) variables_full();
+      } else {
+        assign_integer(*loop.control, stepped, activation);
+      }
     } else {
       std::string scratch;
       if (control == nullptr || !control->has_value) {
@@ -688,18 +713,6 @@ std::optional<TimeStamp> &Interpreter::elapsed_origin() {
 }
 
 // ---- tracing ------------------------------------------------------------------------------
-
-bool Interpreter::tracing_clauses(const Activation &activation) const {
-  return activation.trace == 'A' || activation.trace == 'I' || activation.trace == 'R';
-}
-
-bool Interpreter::tracing_results(const Activation &activation) const {
-  return activation.trace == 'I' || activation.trace == 'R';
-}
-
-bool Interpreter::tracing_intermediates(const Activation &activation) const {
-  return activation.trace == 'I';
-}
 
 void Interpreter::flush_output() {
   errno = 0;

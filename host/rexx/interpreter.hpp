@@ -132,8 +132,11 @@ class Interpreter : public Context, public ombrix::Pool {
 
   // ---- clauses (interpreter.cpp) ----
   Completion run_chunk(const Chunk &chunk, std::uint32_t start, Activation &activation);
-  std::uint32_t execute(const Chunk &chunk, std::uint32_t pc, Activation &activation,
-                        std::vector<LoopState> &loops, Completion &completion, bool &done);
+  // Inlined in run_chunk, its only caller: a call per clause costs more than most clauses.
+  [[gnu::always_inline]] inline std::uint32_t execute(const Chunk &chunk, std::uint32_t pc,
+                                                      Activation &activation,
+                                                      std::vector<LoopState> &loops,
+                                                      Completion &completion, bool &done);
   void count_clause() {
     if (++clauses_ > options_.limits.clauses) limit_passed(Limit::clauses, options_.limits);
   }
@@ -141,6 +144,8 @@ class Interpreter : public Context, public ombrix::Pool {
   void check_seconds();
   void seconds_check_due();
   void clause_end(Activation &activation);
+  // clause_end's work where one of its rare events may be due.
+  void clause_events(Activation &activation);
   std::uint32_t signal_target(std::string_view name);
   std::uint32_t syntax_trapped(RexxError &error, Activation &activation);
   void report(const RexxError &error, Activation &activation);
@@ -203,7 +208,11 @@ class Interpreter : public Context, public ombrix::Pool {
   bool compare(Operator op, const std::string &left, const std::string &right,
                Activation &activation);
   std::optional<long long> integer_of(const Expr &expr, Activation &activation);
-  std::optional<long long> integer_value(Variable &variable);
+  std::optional<long long> integer_value(Variable &variable) {
+    if (variable.integer_state > 0) return variable.integer;
+    return integer_read(variable);
+  }
+  std::optional<long long> integer_read(Variable &variable);
   void check_length(std::uint64_t length) const {
     if (length > options_.limits.string_length) limit_passed(Limit::string_length, options_.limits);
   }
@@ -235,6 +244,10 @@ class Interpreter : public Context, public ombrix::Pool {
   void derived_tail(const Symbol &symbol, std::string &tail);
   void assign(const Symbol &target, std::string &&value, Activation &activation,
               std::optional<long long> integer = std::nullopt);
+  // The same, a simple variable's value copied into its own buffer or a whole number's text
+  // written there, so that no string is made for it.
+  void assign_text(const Symbol &target, std::string_view value, Activation &activation);
+  void assign_integer(const Symbol &target, long long value, Activation &activation);
   void assign_named(std::string_view name, std::string value);
   void drop_named(std::string_view name);
   [[noreturn]] void variables_full() const;

@@ -106,6 +106,10 @@ inline const OperatorInfo &info(Operator op) {
   return operator_table[static_cast<std::size_t>(op)];
 }
 
+inline bool is_arithmetic(Operator op) {
+  return op >= Operator::add && op <= Operator::power;
+}
+
 // The keywords of the language, each recognised only where the syntax allows it.
 enum class Keyword : std::uint8_t {
   none,

@@ -1,6 +1,8 @@
 // The pools of a program's variables and what they hold against the limits.
 #include "variables.hpp"
 
+#include "text.hpp"
+
 namespace ombrix::rexx {
 
 Variables::Variables() {
@@ -10,11 +12,6 @@ Variables::Variables() {
 void Variables::set_limits(std::uint64_t max_variables, std::uint64_t max_bytes) {
   max_variables_ = max_variables;
   max_bytes_ = max_bytes;
-}
-
-bool Variables::room_for(std::uint64_t bytes) const {
-  const std::uint64_t used = bytes_ + held();
-  return used <= max_bytes_ && bytes <= max_bytes_ - used;
 }
 
 void Variables::count_entry(std::size_t name_size) {
@@ -190,6 +187,31 @@ std::optional<bool> Variables::assign(Variable &variable, std::string_view name_
   variable.has_value = true;
   variable.dropped = false;
   variable.integer_state = 0;
+  return is_new;
+}
+
+std::optional<bool> Variables::assign_integer(Variable &variable, long long value) {
+  // A counting loop's step: its text, the number's own, is added to where it is.
+  if (variable.integer_state == 2 && variable.integer >= 0 && value == variable.integer + 1) {
+    std::string &text = variable.value;
+    std::size_t at = text.size();
+    while (at > 0 && text[at - 1] == '9') text[--at] = '0';
+    if (at > 0) {
+      ++text[at - 1];
+    } else {
+      if (!room_for(1)) return std::nullopt;
+      ++bytes_;
+      text.insert(text.begin(), '1');
+    }
+    variable.integer = value;
+    return false;
+  }
+  char digits[24];
+  const std::optional<bool> is_new = assign_text(variable, integer_digits(value, digits));
+  if (is_new) {
+    variable.integer = value;
+    variable.integer_state = 2;
+  }
   return is_new;
 }
 

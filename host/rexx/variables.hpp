@@ -31,8 +31,10 @@ struct Variable {
   bool has_value = false;
   // A compound dropped after its stem was assigned: it has no value though its stem has one.
   bool dropped = false;
-  std::int8_t integer_state = 0;  // 0 not known yet, 1 a plain integer, -1 not one
-  std::uint32_t pins = 0;         // procedures that expose it
+  // 0 not known yet, 1 a plain integer, 2 a plain integer in its own digits (no sign, blank or
+  // leading zero that the number lacks), -1 not one.
+  std::int8_t integer_state = 0;
+  std::uint32_t pins = 0;  // procedures that expose it
 };
 
 struct Stem {
@@ -69,7 +71,10 @@ class Variables {
   void hold(std::int64_t bytes) { held_ += bytes; }
   std::uint64_t held() const { return static_cast<std::uint64_t>(held_); }
   // Whether bytes more fit within the limit on bytes.
-  bool room_for(std::uint64_t bytes) const;
+  bool room_for(std::uint64_t bytes) const {
+    const std::uint64_t used = bytes_ + held();
+    return used <= max_bytes_ && bytes <= max_bytes_ - used;
+  }
   // Whether a new variable, its entries and value taking bytes, fits within both limits.
   bool room_for_new(std::uint64_t bytes) const {
     return count_ < max_variables_ && room_for(bytes);
@@ -107,6 +112,10 @@ class Variables {
   std::optional<bool> assign(Variable &variable, std::string_view name_for_bytes,
                              std::string &&value);
   std::optional<bool> append(Variable &variable, std::string_view text);
+  // The same as assign, the value copied into the variable's own buffer (it may be the
+  // variable's own value), or a whole number's text written there: no string is made.
+  std::optional<bool> assign_text(Variable &variable, std::string_view value);
+  std::optional<bool> assign_integer(Variable &variable, long long value);
   void drop(Variable &variable);
   // Stem assignment gives every compound the value; dropping a stem drops them all.
   bool assign_stem(Stem &stem, std::string_view stem_name, std::string &&value);
@@ -146,5 +155,19 @@ class Variables {
   };
   Walk walk_;
 };
+
+inline std::optional<bool> Variables::assign_text(Variable &variable, std::string_view value) {
+  const bool is_new = !variable.has_value;
+  if (is_new && count_ >= max_variables_) return std::nullopt;
+  const std::uint64_t old_size = is_new ? 0 : variable.value.size();
+  if (value.size() > old_size && !room_for(value.size() - old_size)) return std::nullopt;
+  bytes_ = bytes_ - old_size + value.size();
+  if (is_new) ++count_;
+  variable.value.assign(value.data(), value.size());
+  variable.has_value = true;
+  variable.dropped = false;
+  variable.integer_state = 0;
+  return is_new;
+}
 
 }  // namespace ombrix::rexx
