@@ -24,6 +24,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "a = ' 7'; b = a; c = 007; d = c\n"
                     "e = 5; f = e; e = 6\nsay '[' || b || ']' b + 1 d d + 1 f + 0 e\n",
                     "[ 7] 8 007 8 5 6\n"},
+        ProgramCase{"a compound's own number, its stem's, or none",
+                    "s. = 4; s.1 = 6; drop s.2; x = 12; k = 3; s.k = x; x = 1\n"
+                    "say s.1 + s.5 s.3 + 1 s.k\nsignal on novalue\nsay s.2 + 1\nexit\n"
+                    "novalue: say 'NOVALUE' condition('D')\n",
+                    "10 13 12\nNOVALUE S.2\n"},
         ProgramCase{"a counting loop across carries and signs",
                     "do i = 8 to 11; end; say i\n"
                     "do i = 98 to 101; x = i; end; say x i\n"

@@ -37,10 +37,6 @@ char logical(bool value) {
   return value ? '1' : '0';
 }
 
-bool is_comparison(Operator op) {
-  return op >= Operator::equal && op <= Operator::strictly_not_less;
-}
-
 bool is_strict(Operator op) {
   switch (op) {
     case Operator::strictly_equal:
@@ -194,6 +190,20 @@ Stem *Interpreter::stem_found(std::uint32_t slot, bool create) {
 }
 
 void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
+  charge(tail_text(symbol, tail));
+}
+
+std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
+  if (symbol.tails.size() == 1) {
+    // "S.I", the most common compound: the tail is one value, copied once.
+    const Symbol::Tail &part = symbol.tails.front();
+    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
+    const std::string &text =
+        variable != nullptr && variable->has_value ? variable->value : part.text;
+    check_length(symbol.name.size() + text.size());
+    tail.assign(text);
+    return 2 * tail.size() + operation_cost;
+  }
   tail.clear();
   for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
     if (i > 0) tail += '.';
@@ -205,7 +215,7 @@ void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
     tail += text;
   }
   // The name is copied here and hashed where it is looked up.
-  charge(2 * tail.size() + operation_cost);
+  return 2 * tail.size() + operation_cost;
 }
 
 std::optional<long long> Interpreter::integer_read(Variable &variable) {
@@ -309,15 +319,7 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
       return;
     }
     case Symbol::Kind::compound: {
-      derived_tail(target, tail_);
-      Stem &stem = *stem_at(target.slot, true);
-      // An entry made for a value that is then refused would stay, and take memory.
-      if (!variables_.room_for_new(target.name.size() + tail_.size() + entry_overhead +
-                                   value.size()) &&
-          variables_.find_compound(stem, target.name, tail_) == nullptr) {
-        variables_full();
-      }
-      Variable &variable = variables_.compound_place(stem, target.name, tail_);
+      Variable &variable = *assignment_place(target, value.size());
       if (!variables_.assign(variable, target.name, std::move(value))) variables_full();
       if (integer) {
         variable.integer = *integer;
@@ -330,21 +332,38 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
   }
 }
 
+Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_size) {
+  if (target.kind == Symbol::Kind::simple) return simple_at(target.slot, true);
+  if (target.kind != Symbol::Kind::compound) return nullptr;
+  derived_tail(target, tail_);
+  Stem &stem = *stem_at(target.slot, true);
+  if (Variable *found = variables_.find_compound(stem, target.name, tail_)) return found;
+  // An entry made for a value that is then refused would stay, and take memory.
+  if (!variables_.room_for_new(target.name.size() + tail_.size() + entry_overhead + value_size)) {
+    variables_full();
+  }
+  return &variables_.compound_place(stem, target.name, tail_);
+}
+
 void Interpreter::assign_text(const Symbol &target, std::string_view value,
                               Activation &activation) {
-  if (target.kind != Symbol::Kind::simple) {
+  Variable *variable = assignment_place(target, value.size());
+  if (variable == nullptr) {
     assign(target, std::string(value), activation);
     return;
   }
-  if (!variables_.assign_text(*simple_at(target.slot, true), value)) variables_full();
+  if (!variables_.assign_text(*variable, value)) variables_full();
 }
 
 void Interpreter::assign_integer(const Symbol &target, long long value, Activation &activation) {
-  if (target.kind != Symbol::Kind::simple) {
+  Variable *variable = target.kind == Symbol::Kind::simple
+                           ? simple_at(target.slot, true)
+                           : assignment_place(target, integer_length(value));
+  if (variable == nullptr) {
     assign(target, integer_text(value), activation, value);
     return;
   }
-  if (!variables_.assign_integer(*simple_at(target.slot, true), value)) variables_full();
+  if (!variables_.assign_integer(*variable, value)) variables_full();
 }
 
 // A variable by the name the language itself sets (RC, RESULT, SIGL), in the current pool;
@@ -448,13 +467,23 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Acti
       known = {*operand.integer, operand.text.size(), operand.text.size() + operation_cost};
       return true;
     case Expr::Kind::variable: {
-      if (operand.symbol->kind != Symbol::Kind::simple) return false;
-      Variable *variable = simple_at(operand.symbol->slot, false);
+      Variable *variable = nullptr;
+      std::uint64_t tail_cost = 0;
+      if (operand.symbol->kind == Symbol::Kind::compound) {
+        // Its value of its own; the stem's value or none take the general path. The tail is
+        // charged only with the operand, so that a failure here is not charged twice.
+        tail_cost = tail_text(*operand.symbol, tail_);
+        Stem *stem = stem_at(operand.symbol->slot, false);
+        if (stem == nullptr) return false;
+        variable = variables_.find_compound(*stem, operand.symbol->name, tail_);
+      } else if (operand.symbol->kind == Symbol::Kind::simple) {
+        variable = simple_at(operand.symbol->slot, false);
+      }
       if (variable == nullptr || !variable->has_value) return false;
       const std::optional<long long> integer = integer_value(*variable);
       if (!integer) return false;
       const std::size_t length = variable->value.size();
-      known = {*integer, length, length + operation_cost};
+      known = {*integer, length, tail_cost + length + operation_cost};
       return true;
     }
     case Expr::Kind::binary:

@@ -32,12 +32,45 @@ bool is_variable_symbol(std::string_view name) {
 }  // namespace
 
 bool Interpreter::condition_value(const Expr &expr, int subcode, Activation &activation) {
+  // A comparison, or comparisons joined by & and |, gives its truth without its "1" or "0".
+  if (expr.kind == Expr::Kind::binary && !tracing_results(activation)) {
+    if (is_comparison(expr.op)) return comparison_truth(expr, activation);
+    // Both operands are evaluated, as binary evaluates them.
+    if ((expr.op == Operator::and_ || expr.op == Operator::or_) &&
+        expr.left->kind == Expr::Kind::binary && is_comparison(expr.left->op) &&
+        expr.right->kind == Expr::Kind::binary && is_comparison(expr.right->op)) {
+      const bool left = comparison_truth(*expr.left, activation);
+      const bool right = comparison_truth(*expr.right, activation);
+      charge(2 + operation_cost);
+      return expr.op == Operator::and_ ? left && right : left || right;
+    }
+  }
   std::string scratch;
   const std::string &value = this->value(expr, scratch, activation);
   if (tracing_results(activation)) trace_value(">>>", value, activation);
   if (value == "1") return true;
   if (value == "0") return false;
   throw RexxError(34, subcode, {value});
+}
+
+// A comparison, evaluated and charged as binary does.
+bool Interpreter::comparison_truth(const Expr &expr, Activation &activation) {
+  IntegerOperand known;
+  if (integer_operation(expr, known, activation, true)) {
+    charge(known.cost);
+    return known.value != 0;
+  }
+  std::string left_scratch;
+  std::string right_scratch;
+  const std::string *left = &value(*expr.left, left_scratch, activation);
+  // A routine called on the right may change the variable the left operand refers to.
+  if (expr.right->has_call && left != &left_scratch) {
+    left_scratch = *left;
+    left = &left_scratch;
+  }
+  const std::string &right = value(*expr.right, right_scratch, activation);
+  charge(left->size() + right.size() + operation_cost);
+  return compare(expr.op, *left, right, activation);
 }
 
 void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
@@ -71,15 +104,15 @@ void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
       return;
     }
   }
-  // A simple variable's value copied to a simple variable, its whole number with it, in one
-  // step: what value and assign_text do for it.
+  // A simple variable's value copied to a simple variable or a compound, its whole number
+  // with it, in one step: what value and assign_text do for it.
   if (clause.expr->kind == Expr::Kind::variable &&
-      clause.expr->symbol->kind == Symbol::Kind::simple && target.kind == Symbol::Kind::simple &&
+      clause.expr->symbol->kind == Symbol::Kind::simple && target.kind != Symbol::Kind::stem &&
       !tracing_results(activation)) {
     const Variable *source = simple_at(clause.expr->symbol->slot, false);
     if (source != nullptr && source->has_value) {
       charge(source->value.size() + operation_cost);
-      Variable &variable = *simple_at(target.slot, true);
+      Variable &variable = *assignment_place(target, source->value.size());
       if (!variables_.assign_text(variable, source->value)) variables_full();
       variable.integer = source->integer;
       variable.integer_state = source->integer_state;

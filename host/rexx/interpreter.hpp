@@ -174,6 +174,7 @@ class Interpreter : public Context, public ombrix::Pool {
   [[noreturn]] void exit_instruction(const Clause &clause, Activation &activation);
   void return_instruction(const Clause &clause, Activation &activation);
   bool condition_value(const Expr &expr, int subcode, Activation &activation);
+  bool comparison_truth(const Expr &expr, Activation &activation);
   std::string pull_line(Activation &activation);
 
   // ---- conditions ----
@@ -242,11 +243,16 @@ class Interpreter : public Context, public ombrix::Pool {
   Stem *stem_found(std::uint32_t slot, bool create);
   // A compound's tail, its parts substituted, into tail.
   void derived_tail(const Symbol &symbol, std::string &tail);
+  // The same, uncharged: what it costs.
+  std::uint64_t tail_text(const Symbol &symbol, std::string &tail);
   void assign(const Symbol &target, std::string &&value, Activation &activation,
               std::optional<long long> integer = std::nullopt);
   // The same, a simple variable's value copied into its own buffer or a whole number's text
   // written there, so that no string is made for it.
   void assign_text(const Symbol &target, std::string_view value, Activation &activation);
+  // The variable an assignment to target reaches, made if need be (refused past the limits
+  // for a value of value_size bytes); none for a stem.
+  Variable *assignment_place(const Symbol &target, std::size_t value_size);
   void assign_integer(const Symbol &target, long long value, Activation &activation);
   void assign_named(std::string_view name, std::string value);
   void drop_named(std::string_view name);

@@ -106,6 +106,10 @@ inline const OperatorInfo &info(Operator op) {
   return operator_table[static_cast<std::size_t>(op)];
 }
 
+inline bool is_comparison(Operator op) {
+  return op >= Operator::equal && op <= Operator::strictly_not_less;
+}
+
 inline bool is_arithmetic(Operator op) {
   return op >= Operator::add && op <= Operator::power;
 }
