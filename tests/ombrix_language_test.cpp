@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "say '['d']['e']['f']'\n",
                     "[alpha][beta][gamma delta  ]\n[  alpha   beta gamma delta  ]\n[delta][][]\n",
                     "'  alpha   beta' gamma 'delta  '"},
+        // The string parsed is the variable's value before the first assignment.
+        ProgramCase{"a target that is the variable parsed or a pattern's variable",
+                    "s = 'x y z'; parse var s a s b; say a s b\n"
+                    "t = 'a, b'; parse var t u t; say u '|' t\n"
+                    "x = 'one,two'; sep = ','; parse var x sep (sep) rest; say sep rest\n",
+                    "x y z\na, | b\none two\n"},
         ProgramCase{"ARG and UPPER upper-case the string parsed, not the variable; dots discard",
                     "line = 'Set colour Red now'\n"
                     "parse var line verb . what .\n"

@@ -347,7 +347,8 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
 
 void Interpreter::assign_text(const Symbol &target, std::string_view value,
                               Activation &activation) {
-  Variable *variable = assignment_place(target, value.size());
+  Variable *variable = target.kind == Symbol::Kind::simple ? simple_at(target.slot, true)
+                                                           : assignment_place(target, value.size());
   if (variable == nullptr) {
     assign(target, std::string(value), activation);
     return;

@@ -355,41 +355,52 @@ void Interpreter::push_or_queue(const Clause &clause, Activation &activation, bo
 
 void Interpreter::parse_instruction(const Clause &clause, Activation &activation) {
   const ParseDetails &parse = clause.details->parse;
-  std::string source;
+  // The text parsed: a string made for it, or the arguments' or a variable's own text, which
+  // no assignment of the template can change before it is parsed (a variable's is copied
+  // into a buffer kept for it, as a target may be that variable).
+  std::string made;
+  std::string_view source;
   switch (parse.source) {
     case ParseSource::arg:
       break;
     case ParseSource::pull:
-      source = pull_line(activation);
+      made = pull_line(activation);
       break;
     case ParseSource::linein:
-      source = streams_->default_line(*this);
+      made = streams_->default_line(*this);
       break;
     case ParseSource::source:
-      source = source_string();
+      made = source_string();
       break;
     case ParseSource::version:
-      source = library_version();
+      made = library_version();
       break;
     case ParseSource::value:
-      if (clause.expr != nullptr) source = evaluate(*clause.expr, activation);
+      if (clause.expr != nullptr) made = evaluate(*clause.expr, activation);
       break;
     case ParseSource::var: {
       std::string scratch;
-      source = variable_value(*clause.target, scratch, activation);
+      const std::string &value = variable_value(*clause.target, scratch, activation);
+      if (&value == &scratch) {
+        made = std::move(scratch);
+      } else {
+        parse_buffer_.assign(value);
+        source = parse_buffer_;
+      }
       break;
     }
   }
+  if (parse.source != ParseSource::var || source.data() == nullptr) source = made;
   charge(source.size());
   // Each template of the list takes the next argument of PARSE ARG, or the null string.
   std::size_t at = 0;
   std::size_t argument = 0;
-  const auto next_source = [&]() -> std::string {
-    if (parse.source != ParseSource::arg)
-      return argument++ == 0 ? std::move(source) : std::string();
+  const auto next_source = [&]() -> std::string_view {
+    if (parse.source != ParseSource::arg) return argument++ == 0 ? source : std::string_view();
     const std::vector<Argument> &arguments = activation.arguments;
     const std::size_t n = argument++;
-    return n < arguments.size() && arguments[n] ? *arguments[n] : std::string();
+    return n < arguments.size() && arguments[n] ? std::string_view(*arguments[n])
+                                                : std::string_view();
   };
   for (;;) {
     parse_template(parse.items, at, next_source(), parse.upper, activation);
@@ -401,37 +412,44 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
 // The standard's ParseData for one template, from items[at] to the next comma or the end:
 // each trigger (a pattern or a position) ends the data its targets take.
 void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::size_t &at,
-                                 std::string source, bool upper, Activation &activation) {
-  if (upper) source = upper_cased(source);
+                                 std::string_view source, bool upper, Activation &activation) {
+  std::string upper_source;
+  if (upper) {
+    upper_source = upper_cased(source);
+    source = upper_source;
+  }
   const std::size_t source_end = source.size();
+  const std::size_t count = items.size();
   std::size_t break_start = 0;
   std::size_t break_end = 0;
   std::size_t token = at;
   const auto template_end = [&](std::size_t i) {
-    return i >= items.size() || items[i].kind == TemplateItem::Kind::comma;
+    return i >= count || items[i].kind == TemplateItem::Kind::comma;
   };
-  const auto variable_text = [&](const Symbol &symbol) {
-    std::string scratch;
-    return std::string(variable_value(symbol, scratch, activation));
+  std::string scratch;
+  // A pattern's or a position's variable, read just before it is used, as no assignment
+  // comes between.
+  const auto variable_text = [&](const Symbol &symbol) -> std::string_view {
+    return variable_value(symbol, scratch, activation);
   };
+  const bool traced = tracing_results(activation);
   while (!template_end(token)) {
-    // FindNextBreak: the targets up to the next trigger, and where that trigger breaks.
+    // FindNextBreak: the targets up to the next trigger, and where that trigger breaks. The
+    // work is charged once for the trigger and its targets.
     const std::size_t first_target = token;
     std::size_t data_start = break_end;
+    std::uint64_t cost = 0;
     bool broke = false;
     while (!template_end(token)) {
       const TemplateItem &item = items[token];
-      charge(32);
+      cost += 32;
       data_start = break_end;
-      if (item.kind == TemplateItem::Kind::target) {
-        ++token;
-        continue;
-      }
       ++token;
+      if (item.kind == TemplateItem::Kind::target) continue;
       if (item.kind == TemplateItem::Kind::pattern) {
-        const std::string pattern =
-            item.symbol != nullptr ? variable_text(*item.symbol) : item.text;
-        charge(source_end - std::min(source_end, data_start) + pattern.size());
+        const std::string_view pattern =
+            item.symbol != nullptr ? variable_text(*item.symbol) : std::string_view(item.text);
+        cost += source_end - std::min(source_end, data_start) + pattern.size();
         const std::size_t found =
             pattern.empty() ? std::string::npos : find_text(source, pattern, data_start);
         if (found != std::string::npos) {
@@ -444,16 +462,15 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
       // A position: absolute, or relative to the start of the trigger before it, where the
       // data then starts.
       long long number = item.position;
-      std::string shown = item.text;
       if (item.symbol != nullptr) {
-        shown = variable_text(*item.symbol);
+        const std::string_view shown = variable_text(*item.symbol);
         Number value;
         const std::optional<long long> whole =
             parse_number(shown, value) == NumberSyntax::number ? whole_value(value) : std::nullopt;
         if (!whole) throw RexxError(26, 4, {shown});
         number = *whole;
       } else if (number < 0) {
-        throw RexxError(26, 4, {shown});
+        throw RexxError(26, 4, {item.text});
       }
       long long position = 0;
       switch (item.kind) {
@@ -482,30 +499,31 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
     const std::size_t data_end = break_end <= data_start ? source_end : break_start;
     std::string_view data;
     if (data_start < source_end) {
-      data = std::string_view(source).substr(data_start, data_end - std::min(data_end, data_start));
+      data = source.substr(data_start, data_end - std::min(data_end, data_start));
     }
     // WordParse: each target but the last of the run takes a word and the blank after it.
-    for (std::size_t i = first_target;
-         i < items.size() && items[i].kind == TemplateItem::Kind::target; ++i) {
+    for (std::size_t i = first_target; i < count && items[i].kind == TemplateItem::Kind::target;
+         ++i) {
       const TemplateItem &target = items[i];
-      const bool last = i + 1 >= items.size() || items[i + 1].kind != TemplateItem::Kind::target;
+      const bool last = i + 1 >= count || items[i + 1].kind != TemplateItem::Kind::target;
       std::string_view taken = data;
       if (!last) {
-        while (!data.empty() && is_blank(data.front())) data.remove_prefix(1);
-        std::size_t word = 0;
+        std::size_t start = 0;
+        while (start < data.size() && is_blank(data[start])) ++start;
+        std::size_t word = start;
         while (word < data.size() && !is_blank(data[word])) ++word;
-        taken = data.substr(0, word);
-        data.remove_prefix(word);
-        if (!data.empty()) data.remove_prefix(1);
+        taken = data.substr(start, word - start);
+        data.remove_prefix(word < data.size() ? word + 1 : word);
       }
-      charge(taken.size() + 32);
+      cost += taken.size() + 32;
       if (target.symbol == nullptr) {
-        if (tracing_results(activation)) trace_value(">.>", taken, activation);
+        if (traced) trace_value(">.>", taken, activation);
         continue;
       }
-      if (tracing_results(activation)) trace_value(">=>", taken, activation);
-      assign(*target.symbol, std::string(taken), activation);
+      if (traced) trace_value(">=>", taken, activation);
+      assign_text(*target.symbol, taken, activation);
     }
+    charge(cost);
   }
   at = token;
 }

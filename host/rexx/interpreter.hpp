@@ -164,8 +164,8 @@ class Interpreter : public Context, public ombrix::Pool {
   void procedure(const Clause &clause, Activation &activation);
   void numeric_instruction(const Clause &clause, Activation &activation);
   void parse_instruction(const Clause &clause, Activation &activation);
-  void parse_template(const std::vector<TemplateItem> &items, std::size_t &at, std::string source,
-                      bool upper, Activation &activation);
+  void parse_template(const std::vector<TemplateItem> &items, std::size_t &at,
+                      std::string_view source, bool upper, Activation &activation);
   void push_or_queue(const Clause &clause, Activation &activation, bool push);
   void trace_instruction(const Clause &clause, Activation &activation);
   void address_instruction(const Clause &clause, Activation &activation);
@@ -304,7 +304,8 @@ class Interpreter : public Context, public ombrix::Pool {
   };
   std::vector<SlotCache> simple_cache_;
   std::vector<SlotCache> stem_cache_;
-  std::string tail_;  // a compound's tail, made anew for each use
+  std::string tail_;          // a compound's tail, made anew for each use
+  std::string parse_buffer_;  // PARSE VAR's copy of its variable, its buffer kept
   // The whole number the last arithmetic operation gave, when it gave one: an assignment of
   // its result keeps it with the variable.
   std::optional<long long> integer_result_;
