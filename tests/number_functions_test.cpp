@@ -694,6 +694,21 @@ TEST(CheckArgs, EachTypeRaisesItsError) {
   }
 }
 
+// A handler reads a whole-number argument as the check read it, at the built-ins' nine digits.
+TEST(CheckArgs, WholeNumbersAreReadOnce) {
+  const std::vector<std::pair<std::string, long long>> cases{
+      {"7", 7},  {"999999999", 999999999}, {" 12 ", 12}, {"+3", 3},  {"-4", -4},
+      {"-0", 0}, {"0000000001", 1},        {"1E2", 100}, {"5.0", 5}, {"000", 0},
+  };
+  for (const auto &[text, value] : cases) {
+    FakeContext context;
+    const std::vector<ArgumentView> views{ArgumentView("x"), ArgumentView(text)};
+    BuiltinCall builtin("F", views, context);
+    builtin.check("rANY rWHOLE");
+    EXPECT_EQ(builtin.whole(2), value) << text;
+  }
+}
+
 // A checklist not of the standard's form is refused; in a row's constexpr table it would not
 // compile.
 TEST(CheckArgs, MalformedChecklistsAreRefused) {

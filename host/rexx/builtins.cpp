@@ -17,9 +17,22 @@ std::string position_text(std::size_t n) {
   return std::to_string(n);
 }
 
+// Most whole-number arguments are a few digits alone: read in line before anything else.
+bool few_digits(std::string_view text, long long &value) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(default_digits)) return false;
+  long long digits = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+    digits = digits * 10 + (c - '0');
+  }
+  value = digits;
+  return true;
+}
+
 // A whole number as the built-ins take it: at the built-ins' own nine digits.
 std::optional<long long> bif_whole(std::string_view text) {
-  // Most are short whole numbers: read without making a Number.
+  if (long long digits = 0; few_digits(text, digits)) return digits;
+  // Then short whole numbers with blanks or a sign, read without making a Number.
   long long value = 0;
   if (plain_integer(text, value) && fits_digits(value, default_digits)) return value;
   Number number;
@@ -48,6 +61,7 @@ void BuiltinCall::too_long() const {
 }
 
 long long BuiltinCall::whole(std::size_t n) const {
+  if (n >= 1 && n <= wholes_.size() && (wholes_read_ >> (n - 1) & 1U) != 0) return wholes_[n - 1];
   return bif_whole(text(n)).value_or(0);
 }
 
@@ -80,6 +94,7 @@ void BuiltinCall::check(const Checklist &checklist) {
   // The errors are raised out of line, so that the common path keeps a small frame.
   if (count() < checklist.required) raise_at(3, checklist.required);
   if (count() > checklist.positions) raise_at(4, checklist.positions);
+  wholes_read_ = 0;
   for (std::size_t n = 1; n <= count(); ++n) {
     const ArgumentView &argument = arguments_[n - 1];
     if (!argument) {
@@ -100,10 +115,18 @@ void BuiltinCall::check(const Checklist &checklist) {
       case ArgumentType::whole:
       case ArgumentType::whole_not_negative:
       case ArgumentType::whole_positive: {
-        const std::optional<long long> whole = bif_whole(value);
+        // A few digits alone are read in line, anything else by bif_whole.
+        long long digits = 0;
+        const std::optional<long long> whole =
+            few_digits(value, digits) ? std::optional(digits) : bif_whole(value);
         if (!whole) raise_at(12, n, value);
         if (item.type == ArgumentType::whole_not_negative && *whole < 0) raise_at(13, n, value);
         if (item.type == ArgumentType::whole_positive && *whole <= 0) raise_at(14, n, value);
+        // Kept for the handler, which would otherwise read the text again.
+        if (n <= wholes_.size()) {
+          wholes_[n - 1] = *whole;
+          wholes_read_ |= 1U << (n - 1);
+        }
         break;
       }
       case ArgumentType::error_number:

@@ -173,7 +173,8 @@ class BuiltinCall {
   // Arguments are numbered from 1, as in REXX.
   bool exists(std::size_t n) const { return n >= 1 && n <= count() && arguments_[n - 1]; }
   std::string_view text(std::size_t n) const { return exists(n) ? *arguments_[n - 1] : ""; }
-  // A present argument that the checklist took as WHOLE, WHOLE>=0 or WHOLE>0.
+  // A present argument that the checklist took as WHOLE, WHOLE>=0 or WHOLE>0: the value the
+  // check read.
   long long whole(std::size_t n) const;
   // A present argument that the checklist took as NUM, WHOLENUM or WHOLENUM>=0: its value
   // after adding zero at the caller's settings.
@@ -212,6 +213,10 @@ class BuiltinCall {
 
   std::string_view name_;
   std::span<const ArgumentView> arguments_;
+  // The whole numbers the check read, for the first positions: bit n-1 of wholes_read_ marks
+  // argument n's.
+  std::array<long long, Checklist::most_items> wholes_;
+  unsigned wholes_read_ = 0;
 };
 
 using BuiltinHandler = std::string (*)(BuiltinCall &call);
