@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rexx/builtins.hpp"
@@ -548,6 +552,171 @@ TEST(CheckArgs, ErrorNumberArguments) {
   EXPECT_EQ(check("-1"), range + "\"-1\"");
   EXPECT_EQ(check("1E+20"), range + "\"1E+20\"");
   EXPECT_EQ(check("abc"), "Error 40.11: ERRORTEXT argument 1 must be a number; found \"abc\"");
+}
+
+// Each row's checklist is read when the row is made: every item must come out as its text
+// says, the types by the standard's names and anything else as an option's letters.
+ombrix::rexx::ArgumentType type_named(std::string_view name) {
+  using ombrix::rexx::ArgumentType;
+  const std::vector<std::pair<std::string_view, ArgumentType>> names{
+      {"ANY", ArgumentType::any},
+      {"NUM", ArgumentType::number},
+      {"WHOLE", ArgumentType::whole},
+      {"WHOLE>=0", ArgumentType::whole_not_negative},
+      {"WHOLE>0", ArgumentType::whole_positive},
+      {"WHOLENUM", ArgumentType::whole_number},
+      {"WHOLENUM>=0", ArgumentType::whole_number_not_negative},
+      {"0_90", ArgumentType::error_number},
+      {"PAD", ArgumentType::pad},
+      {"HEX", ArgumentType::hex},
+      {"BIN", ArgumentType::binary},
+      {"SYM", ArgumentType::symbol},
+      {"STREAM", ArgumentType::stream},
+      {"ACEFILNOR", ArgumentType::trace_setting},
+  };
+  for (const auto &[known, type] : names) {
+    if (known == name) return type;
+  }
+  return ArgumentType::option;
+}
+
+TEST(CheckArgs, EveryRowsChecklistIsReadAsWritten) {
+  for (const auto &table : {ombrix::rexx::string_builtins(), ombrix::rexx::number_builtins(),
+                            ombrix::rexx::datetime_builtins(), ombrix::rexx::stream_builtins(),
+                            ombrix::rexx::state_builtins()}) {
+    for (const BuiltinRow &row : table) {
+      SCOPED_TRACE(std::string(row.name) + " \"" + std::string(row.checklist) + "\"");
+      const ombrix::rexx::Checklist &items = row.items;
+      EXPECT_EQ(items.by_handler, row.checklist == "*");
+      if (row.checklist == "*") continue;
+      std::vector<std::string_view> words;
+      for (std::string_view rest = row.checklist; !rest.empty();) {
+        const std::size_t blank = rest.find(' ');
+        words.push_back(rest.substr(0, blank));
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      }
+      ASSERT_EQ(items.positions, words.size());
+      std::size_t required = 0;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].front() == 'r') required = i + 1;
+        EXPECT_EQ(items.items[i].type, type_named(words[i].substr(1))) << words[i];
+        EXPECT_EQ(items.items[i].text, words[i].substr(1));
+      }
+      EXPECT_EQ(items.required, required);
+    }
+  }
+}
+
+// The check of each type, through a checklist read while running as the handlers' own are.
+std::string checked(std::string_view checklist, const Arguments &arguments) {
+  FakeContext context;
+  std::vector<ArgumentView> views;
+  for (const auto &argument : arguments) {
+    views.push_back(argument ? ArgumentView(*argument) : ArgumentView());
+  }
+  BuiltinCall builtin("F", views, context);
+  try {
+    builtin.check(checklist);
+    return "ok";
+  } catch (const RexxError &error) {
+    return "Error " + error.number() + ": " + error.message();
+  }
+}
+
+TEST(CheckArgs, EachTypeRaisesItsError) {
+  const std::string nul_name("a\0b", 3);
+  const std::vector<std::tuple<std::string_view, Arguments, std::string>> cases{
+      {"rANY rANY",
+       {"a"},
+       "Error 40.3: Not enough arguments in invocation of F; minimum "
+       "expected is 2"},
+      {"rANY oPAD",
+       {"a", " ", "c"},
+       "Error 40.4: Too many arguments in invocation of F; "
+       "maximum expected is 2"},
+      {"rANY rANY oPAD",
+       {std::nullopt, "b"},
+       "Error 40.5: Missing argument in invocation of "
+       "F; argument 1 is required"},
+      {"oANY oPAD", {std::nullopt, "b"}, "ok"},
+      {"rNUM", {"a"}, "Error 40.11: F argument 1 must be a number; found \"a\""},
+      {"rNUM",
+       {"1E999999999999"},
+       "Error 40.9: F argument 1 exponent exceeds 9 digits; found \"1E999999999999\""},
+      {"rNUM", {" 1.5 "}, "ok"},
+      {"rWHOLE", {"1.5"}, "Error 40.12: F argument 1 must be a whole number; found \"1.5\""},
+      {"rWHOLE", {"-7"}, "ok"},
+      {"rWHOLE>=0", {"-1"}, "Error 40.13: F argument 1 must be zero or positive; found \"-1\""},
+      {"rWHOLE>=0", {"0"}, "ok"},
+      {"rWHOLE>0", {"0"}, "Error 40.14: F argument 1 must be positive; found \"0\""},
+      {"rWHOLE>0",
+       {"1000000000"},
+       "Error 40.12: F argument 1 must be a whole number; found \"1000000000\""},
+      {"rWHOLENUM", {"x"}, "Error 40.12: F argument 1 must be a whole number; found \"x\""},
+      {"rWHOLENUM",
+       {"1E999999999999"},
+       "Error 40.12: F argument 1 must be a whole number; found \"1E999999999999\""},
+      {"rWHOLENUM", {"-12"}, "ok"},
+      {"rWHOLENUM>=0", {"-1"}, "Error 40.13: F argument 1 must be zero or positive; found \"-1\""},
+      {"r0_90",
+       {"91"},
+       "Error 40.17: F argument 1 must have an integer part in the range "
+       "0:90 and a decimal part no larger than .9; found \"91\""},
+      {"rPAD", {"ab"}, "Error 40.23: F argument 1 must be a single character; found \"ab\""},
+      {"oANY oPAD",
+       {"a", ""},
+       "Error 40.23: F argument 2 must be a single character; found "
+       "\"\""},
+      {"rHEX", {"1G"}, "Error 40.25: F argument 1 must be a hexadecimal string; found \"1G\""},
+      {"rBIN", {"102"}, "Error 40.24: F argument 1 must be a binary string; found \"102\""},
+      {"rSYM", {"a+b"}, "Error 40.26: F argument 1 must be a valid symbol; found \"a+b\""},
+      {"rSTREAM",
+       {nul_name},
+       "Error 40.27: F argument 1 must be a valid stream name; found \"" + nul_name + "\""},
+      {"rACEFILNOR",
+       {"??x"},
+       "Error 40.28: F argument 1, option must start with one of "
+       "\"ACEFILNOR\"; found \"x\""},
+      {"rACEFILNOR",
+       {"??"},
+       "Error 40.28: F argument 1, option must start with one of "
+       "\"ACEFILNOR\"; found \"\""},
+      {"rACEFILNOR", {"?r"}, "ok"},
+      {"rANY oLTB", {"a", ""}, "Error 40.21: F argument 2 must not be null"},
+      {"rANY oLTB",
+       {"a", "x"},
+       "Error 40.28: F argument 2, option must start with one of "
+       "\"LTB\"; found \"x\""},
+      {"rANY oLTB", {"a", "trailing"}, "ok"},
+  };
+  for (const auto &[checklist, arguments, expected] : cases) {
+    EXPECT_EQ(checked(checklist, arguments), expected) << checklist;
+  }
+}
+
+// A handler reads a whole-number argument as the check read it, at the built-ins' nine digits.
+TEST(CheckArgs, WholeNumbersAreReadOnce) {
+  const std::vector<std::pair<std::string, long long>> cases{
+      {"7", 7},  {"999999999", 999999999}, {" 12 ", 12}, {"+3", 3},  {"-4", -4},
+      {"-0", 0}, {"0000000001", 1},        {"1E2", 100}, {"5.0", 5}, {"000", 0},
+  };
+  for (const auto &[text, value] : cases) {
+    FakeContext context;
+    const std::vector<ArgumentView> views{ArgumentView("x"), ArgumentView(text)};
+    BuiltinCall builtin("F", views, context);
+    builtin.check("rANY rWHOLE");
+    EXPECT_EQ(builtin.whole(2), value) << text;
+  }
+}
+
+// A checklist not of the standard's form is refused; in a row's constexpr table it would not
+// compile.
+TEST(CheckArgs, MalformedChecklistsAreRefused) {
+  for (const std::string_view text : {"rANY xPAD", "oANY rPAD", "rANY  rANY", "rANY ", " rANY", "r",
+                                      "rWHOLE>1", "rpad", "rANY rANY rANY rANY rANY rANY rANY"}) {
+    EXPECT_THROW(ombrix::rexx::Checklist{text}, std::invalid_argument) << text;
+  }
+  EXPECT_EQ(ombrix::rexx::Checklist("").positions, 0U);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // file's table.
 #include "builtins.hpp"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -18,9 +17,22 @@ std::string position_text(std::size_t n) {
   return std::to_string(n);
 }
 
+// Most whole-number arguments are a few digits alone: read in line before anything else.
+bool few_digits(std::string_view text, long long &value) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(default_digits)) return false;
+  long long digits = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return false;
+    digits = digits * 10 + (c - '0');
+  }
+  value = digits;
+  return true;
+}
+
 // A whole number as the built-ins take it: at the built-ins' own nine digits.
 std::optional<long long> bif_whole(std::string_view text) {
-  // Most are short whole numbers: read without making a Number.
+  if (long long digits = 0; few_digits(text, digits)) return digits;
+  // Then short whole numbers with blanks or a sign, read without making a Number.
   long long value = 0;
   if (plain_integer(text, value) && fits_digits(value, default_digits)) return value;
   Number number;
@@ -44,13 +56,12 @@ void BuiltinCall::raise(int subcode, std::initializer_list<std::string_view> ins
   throw RexxError(40, subcode, std::move(all));
 }
 
-void BuiltinCall::check_length(std::uint64_t length) const {
-  if (length > context.limits().string_length) {
-    limit_passed(Limit::string_length, context.limits());
-  }
+void BuiltinCall::too_long() const {
+  limit_passed(Limit::string_length, context.limits());
 }
 
 long long BuiltinCall::whole(std::size_t n) const {
+  if (n >= 1 && n <= wholes_.size() && (wholes_read_ >> (n - 1) & 1U) != 0) return wholes_[n - 1];
   return bif_whole(text(n)).value_or(0);
 }
 
@@ -64,13 +75,13 @@ Number BuiltinCall::number(std::size_t n) const {
 }
 
 Number BuiltinCall::checked_number(std::size_t n) const {
-  if (!exists(n)) raise(5, {position_text(n)});
+  if (!exists(n)) raise_at(5, n);
   const std::string_view value = text(n);
   const ArithmeticContext arithmetic = context.arithmetic();
   Number number;
   const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
-  if (syntax == NumberSyntax::exponent_out_of_range) raise(9, {position_text(n), value});
-  if (syntax != NumberSyntax::number) raise(11, {position_text(n), value});
+  if (syntax == NumberSyntax::exponent_out_of_range) raise_at(9, n, value);
+  if (syntax != NumberSyntax::number) raise_at(11, n, value);
   return compute(Operation::add, number, Number(), arithmetic);
 }
 
@@ -79,118 +90,137 @@ char BuiltinCall::option(std::size_t n, char absent) const {
   return upper_case(text(n).front());
 }
 
-void BuiltinCall::check(std::string_view checklist) {
-  // The items: a required or optional flag and a type each, separated by single blanks.
-  std::size_t required = 0;
-  std::size_t positions = 0;
-  std::array<std::string_view, 16> types{};
-  for (std::string_view rest = checklist; !rest.empty();) {
-    const auto blank = rest.find(' ');
-    const std::string_view item = rest.substr(0, blank);
-    if (item.front() == 'r') ++required;
-    if (positions < types.size()) types[positions] = item.substr(1);
-    ++positions;
-    rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  }
-  if (count() < required) raise(3, {position_text(required)});
-  if (count() > positions) raise(4, {position_text(positions)});
+void BuiltinCall::check(const Checklist &checklist) {
+  // The errors are raised out of line, so that the common path keeps a small frame.
+  if (count() < checklist.required) raise_at(3, checklist.required);
+  if (count() > checklist.positions) raise_at(4, checklist.positions);
+  wholes_read_ = 0;
   for (std::size_t n = 1; n <= count(); ++n) {
-    if (!exists(n)) {
-      if (n <= required) raise(5, {position_text(n)});
+    const ArgumentView &argument = arguments_[n - 1];
+    if (!argument) {
+      if (n <= checklist.required) raise_at(5, n);
       continue;
     }
-    const std::string_view type = types[std::min(n, types.size()) - 1];
-    const std::string_view value = text(n);
-    if (type == "ANY") continue;
-    if (type == "NUM" || type.starts_with("WHOLENUM")) {
-      // At the caller's settings. DATATYPE's test for a whole number fails alike for text
-      // that is not a number and for an exponent out of range: 40.9 is NUM's alone.
-      const ArithmeticContext arithmetic = context.arithmetic();
-      Number number;
-      const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
-      if (type == "NUM" && syntax == NumberSyntax::exponent_out_of_range) {
-        raise(9, {position_text(n), value});
+    const ChecklistItem &item = checklist.items[n - 1];
+    const std::string_view value = *argument;
+    if (item.type == ArgumentType::any) continue;  // the commonest, before the jump
+    switch (item.type) {
+      case ArgumentType::any:  // taken above
+        break;
+      case ArgumentType::number:
+      case ArgumentType::whole_number:
+      case ArgumentType::whole_number_not_negative:
+        check_number(n, item.type, value);
+        break;
+      case ArgumentType::whole:
+      case ArgumentType::whole_not_negative:
+      case ArgumentType::whole_positive: {
+        // A few digits alone are read in line, anything else by bif_whole.
+        long long digits = 0;
+        const std::optional<long long> whole =
+            few_digits(value, digits) ? std::optional(digits) : bif_whole(value);
+        if (!whole) raise_at(12, n, value);
+        if (item.type == ArgumentType::whole_not_negative && *whole < 0) raise_at(13, n, value);
+        if (item.type == ArgumentType::whole_positive && *whole <= 0) raise_at(14, n, value);
+        // Kept for the handler, which would otherwise read the text again.
+        if (n <= wholes_.size()) {
+          wholes_[n - 1] = *whole;
+          wholes_read_ |= 1U << (n - 1);
+        }
+        break;
       }
-      if (syntax != NumberSyntax::number) raise(type == "NUM" ? 11 : 12, {position_text(n), value});
-      // The number is made 0 + it, which may raise LOSTDIGITS or overflow.
-      (void)compute(Operation::add, number, Number(), arithmetic);
-      if (type == "NUM") continue;
-      if (!is_whole(number, arithmetic.settings.digits)) raise(12, {position_text(n), value});
-      if (type == "WHOLENUM>=0" && number.negative() && !number.is_zero()) {
-        raise(13, {position_text(n), value});
+      case ArgumentType::error_number:
+        check_error_number(n, value);
+        break;
+      case ArgumentType::pad:
+        if (value.size() != 1) raise_at(23, n, value);
+        break;
+      case ArgumentType::hex:
+        if (!is_hex_string(value)) raise(25, {value});
+        break;
+      case ArgumentType::binary:
+        if (!is_binary_string(value)) raise(24, {value});
+        break;
+      case ArgumentType::symbol:
+        if (!is_symbol(value)) raise(26, {value});
+        break;
+      case ArgumentType::stream:
+        // Any name a file may have: not empty of everything but blanks... and no NUL.
+        if (value.find('\0') != std::string_view::npos) raise(27, {value});
+        break;
+      case ArgumentType::trace_setting: {
+        std::string_view setting = value;
+        while (!setting.empty() && setting.front() == '?') setting.remove_prefix(1);
+        if (setting.empty() ||
+            item.text.find(upper_case(setting.front())) == std::string_view::npos) {
+          raise_option(n, item.text, setting);
+        }
+        break;
       }
-      continue;
-    }
-    if (type.starts_with("WHOLE")) {
-      const std::optional<long long> whole = bif_whole(value);
-      if (!whole) raise(12, {position_text(n), value});
-      if (type == "WHOLE>=0" && *whole < 0) raise(13, {position_text(n), value});
-      if (type == "WHOLE>0" && *whole <= 0) raise(14, {position_text(n), value});
-      continue;
-    }
-    if (type == "0_90") {
-      // An error number: a whole part from 0 to 90 and a fraction of at most .9, written
-      // without exponent, at the built-ins' own settings. The standard's code raises 40.16
-      // here, whose text is about DIGITS; 40.17's is this check's. A value that needs an
-      // exponent fails first, before % could need one too.
-      Number number;
-      if (parse_number(value, number) != NumberSyntax::number) raise(11, {position_text(n), value});
-      ArithmeticContext arithmetic;
-      const Number normal = compute(Operation::add, number, Number(), arithmetic);
-      const std::string shown = format(normal, arithmetic.settings);
-      if (shown.find('E') != std::string::npos) raise(17, {shown});
-      const Number major =
-          compute(Operation::integer_divide, normal, Number::from_integer(1), arithmetic);
-      const Number minor = compute(Operation::subtract, normal, major, arithmetic);
-      const Number nine_tenths =
-          compute(Operation::divide, Number::from_integer(9), Number::from_integer(10), arithmetic);
-      if (compare(major, Number(), arithmetic) < 0 ||
-          compare(major, Number::from_integer(90), arithmetic) > 0 ||
-          compare(minor, nine_tenths, arithmetic) > 0) {
-        raise(17, {shown});
-      }
-      continue;
-    }
-    if (type == "PAD") {
-      if (value.size() != 1) raise(23, {position_text(n), value});
-      continue;
-    }
-    if (type == "HEX") {
-      if (!is_hex_string(value)) raise(25, {value});
-      continue;
-    }
-    if (type == "BIN") {
-      if (!is_binary_string(value)) raise(24, {value});
-      continue;
-    }
-    if (type == "SYM") {
-      if (!is_symbol(value)) raise(26, {value});
-      continue;
-    }
-    if (type == "STREAM") {
-      // Any name a file may have: not empty of everything but blanks... and no NUL.
-      if (value.find('\0') != std::string_view::npos) raise(27, {value});
-      continue;
-    }
-    if (type == "ACEFILNOR") {
-      std::string_view setting = value;
-      while (!setting.empty() && setting.front() == '?') setting.remove_prefix(1);
-      if (setting.empty() || type.find(upper_case(setting.front())) == std::string_view::npos) {
-        raise(28, {position_text(n), type, setting});
-      }
-      continue;
-    }
-    // An option: the letters its first character may be.
-    if (value.empty()) raise(21, {position_text(n)});
-    if (type.find(upper_case(value.front())) == std::string_view::npos) {
-      raise(28, {position_text(n), type, value});
+      case ArgumentType::option:
+        // The letters its first character may be.
+        if (value.empty()) raise_at(21, n);
+        if (item.text.find(upper_case(value.front())) == std::string_view::npos) {
+          raise_option(n, item.text, value);
+        }
+        break;
     }
   }
 }
 
-std::string call_builtin(const BuiltinRow &row, BuiltinCall &call) {
-  if (row.checklist != "*") call.check(row.checklist);
-  return row.handler(call);
+// NUM, WHOLENUM and WHOLENUM>=0, at the caller's settings. DATATYPE's test for a whole number
+// fails alike for text that is not a number and for an exponent out of range: 40.9 is NUM's
+// alone.
+void BuiltinCall::check_number(std::size_t n, ArgumentType type, std::string_view value) {
+  const bool num = type == ArgumentType::number;
+  const ArithmeticContext arithmetic = context.arithmetic();
+  Number number;
+  const NumberSyntax syntax = parse_number(value, number, arithmetic.settings.form);
+  if (num && syntax == NumberSyntax::exponent_out_of_range) raise_at(9, n, value);
+  if (syntax != NumberSyntax::number) raise_at(num ? 11 : 12, n, value);
+  // The number is made 0 + it, which may raise LOSTDIGITS or overflow.
+  (void)compute(Operation::add, number, Number(), arithmetic);
+  if (num) return;
+  if (!is_whole(number, arithmetic.settings.digits)) raise_at(12, n, value);
+  if (type == ArgumentType::whole_number_not_negative && number.negative() && !number.is_zero()) {
+    raise_at(13, n, value);
+  }
+}
+
+void BuiltinCall::raise_at(int subcode, std::size_t n) const {
+  raise(subcode, {position_text(n)});
+}
+
+void BuiltinCall::raise_at(int subcode, std::size_t n, std::string_view value) const {
+  raise(subcode, {position_text(n), value});
+}
+
+void BuiltinCall::raise_option(std::size_t n, std::string_view letters,
+                               std::string_view value) const {
+  raise(28, {position_text(n), letters, value});
+}
+
+// An error number: a whole part from 0 to 90 and a fraction of at most .9, written without
+// exponent, at the built-ins' own settings. The standard's code raises 40.16 here, whose text
+// is about DIGITS; 40.17's is this check's. A value that needs an exponent fails first, before
+// % could need one too.
+void BuiltinCall::check_error_number(std::size_t n, std::string_view value) const {
+  Number number;
+  if (parse_number(value, number) != NumberSyntax::number) raise_at(11, n, value);
+  ArithmeticContext arithmetic;
+  const Number normal = compute(Operation::add, number, Number(), arithmetic);
+  const std::string shown = format(normal, arithmetic.settings);
+  if (shown.find('E') != std::string::npos) raise(17, {shown});
+  const Number major =
+      compute(Operation::integer_divide, normal, Number::from_integer(1), arithmetic);
+  const Number minor = compute(Operation::subtract, normal, major, arithmetic);
+  const Number nine_tenths =
+      compute(Operation::divide, Number::from_integer(9), Number::from_integer(10), arithmetic);
+  if (compare(major, Number(), arithmetic) < 0 ||
+      compare(major, Number::from_integer(90), arithmetic) > 0 ||
+      compare(minor, nine_tenths, arithmetic) > 0) {
+    raise(17, {shown});
+  }
 }
 
 }  // namespace ombrix::rexx

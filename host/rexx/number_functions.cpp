@@ -642,8 +642,11 @@ std::string bitxor_handler(BuiltinCall &call) {
 }
 
 // D2C and D2X: the whole number's checklist depends on whether a length is given.
+constexpr Checklist conversion_with_length("rWHOLENUM rWHOLE>=0");
+constexpr Checklist conversion_without_length("rWHOLENUM>=0");
+
 void check_whole_conversion(BuiltinCall &call) {
-  call.check(call.exists(2) ? "rWHOLENUM rWHOLE>=0" : "rWHOLENUM>=0");
+  call.check(call.exists(2) ? conversion_with_length : conversion_without_length);
 }
 
 // The hexadecimal digits of a whole number's magnitude, without leading zeros ("0" for

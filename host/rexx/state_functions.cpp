@@ -35,8 +35,14 @@ std::string address_function(BuiltinCall &call) {
   return answer;
 }
 
+// ARG's and VALUE's checklists depend on whether an argument is given: both read once.
+constexpr Checklist arg_with_option("rWHOLE>0 rENO");
+constexpr Checklist arg_without_option("oWHOLE>0 oENO");
+constexpr Checklist value_in_pool("rANY oANY oANY");
+constexpr Checklist value_of_variable("rSYM oANY oANY");
+
 std::string arg_function(BuiltinCall &call) {
-  call.check(call.exists(2) ? "rWHOLE>0 rENO" : "oWHOLE>0 oENO");
+  call.check(call.exists(2) ? arg_with_option : arg_without_option);
   const std::vector<Argument> &arguments = interpreter_of(call).routine_arguments();
   if (!call.exists(1)) {
     // The position of the last argument present.
@@ -146,7 +152,7 @@ bool is_environment_pool(std::string_view pool) {
 }
 
 std::string value_function(BuiltinCall &call) {
-  call.check(call.exists(3) ? "rANY oANY oANY" : "rSYM oANY oANY");
+  call.check(call.exists(3) ? value_in_pool : value_of_variable);
   if (call.exists(3)) {
     if (!is_environment_pool(call.text(3))) call.raise(37, {call.text(3)});
     const std::string name(call.text(1));

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -65,10 +66,13 @@ std::string copy_result(BuiltinCall &call, std::string_view text) {
   return result;
 }
 
+// The digits are made on the stack and their length checked before the string is made.
 std::string number_result(const BuiltinCall &call, std::uint64_t value) {
-  std::string result = std::to_string(value);
-  call.check_length(result.size());
-  return result;
+  std::array<char, 20> digits;
+  const char *end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto length = static_cast<std::size_t>(end - digits.data());
+  call.check_length(length);
+  return std::string(digits.data(), length);
 }
 
 // SUBSTR's characters: length of them from position first (counted from 1), the pad where
