@@ -18,8 +18,9 @@ namespace {
 
 // A symbol's characters, its letters in capitals: a direct name is given as the program
 // would have made it.
+// A symbol's character that no upper-casing changes: asked of every byte of every name.
 bool is_name_character(char c) {
-  return is_symbol_character(c) && upper_case(c) == c;
+  return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '.' || c == '!' || c == '?' || c == '_';
 }
 
 // A stem's name is everything up to and including the first dot; a name whose only dot is

@@ -370,15 +370,33 @@ void Interpreter::assign_integer(const Symbol &target, long long value, Activati
 // A variable by the name the language itself sets (RC, RESULT, SIGL), in the current pool;
 // each has a reserved twin (.RC) in the program's.
 void Interpreter::set_special(std::string_view name, std::string value) {
-  std::string copy = value;
-  if (name.front() != '.') {
-    Variable &variable = variables_.simple_place(name);
-    if (!variables_.assign(variable, name, std::move(copy))) variables_full();
-    std::string reserved = ".";
-    reserved += name;
-    reserved_[std::move(reserved)] = std::move(value);
-  } else {
+  if (name.front() == '.') {
     reserved_[std::string(name)] = std::move(value);
+    return;
+  }
+  // SIGL is set on every call: its variable is found by slot, and its twin's name is not
+  // made anew.
+  const auto special =
+      std::find_if(std::begin(special_variables), std::end(special_variables),
+                   [&](const SpecialVariable &known) { return known.name == name; });
+  Variable &variable =
+      special != std::end(special_variables)
+          ? *simple_at(special_slots_[static_cast<std::size_t>(special - special_variables)], true)
+          : variables_.simple_place(name);
+  if (!variables_.assign_text(variable, value)) variables_full();
+  std::string reserved;
+  std::string_view twin;
+  if (special != std::end(special_variables)) {
+    twin = special->twin;
+  } else {
+    reserved = ".";
+    reserved += name;
+    twin = reserved;
+  }
+  if (const auto found = reserved_.find(twin); found != reserved_.end()) {
+    found->second = std::move(value);
+  } else {
+    reserved_.emplace(std::string(twin), std::move(value));
   }
 }
 

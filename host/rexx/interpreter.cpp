@@ -161,6 +161,13 @@ RunResult Interpreter::run(std::string_view source) {
   top.active.name = options_.environment;
   top.alternate.name = options_.environment;
   top_ = current_ = &top;
+  for (std::size_t i = 0; i < std::size(special_variables); ++i) {
+    const std::string name(special_variables[i].name);
+    const auto [found, added] = program_->simple_slots.emplace(
+        name, static_cast<std::uint32_t>(program_->simple_names.size()));
+    if (added) program_->simple_names.push_back(name);
+    special_slots_[i] = found->second;
+  }
   simple_cache_.assign(program_->simple_names.size(), {});
   stem_cache_.assign(program_->stem_names.size(), {});
   // An exit at the start and the end may use the program's variables.

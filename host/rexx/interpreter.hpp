@@ -327,7 +327,15 @@ class Interpreter : public Context, public ombrix::Pool {
   // The condition a CALL ON's handler is called for, for the activation it starts.
   const ConditionInfo *pending_information_ = nullptr;
   // The reserved symbols' values (.RC, .RESULT, .SIGL, .MN, .RS).
-  std::unordered_map<std::string, std::string> reserved_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> reserved_;
+  // The slots of RC, RESULT and SIGL (special_variables), made for every program.
+  struct SpecialVariable {
+    std::string_view name;
+    std::string_view twin;
+  };
+  static constexpr SpecialVariable special_variables[] = {
+      {"RC", ".RC"}, {"RESULT", ".RESULT"}, {"SIGL", ".SIGL"}};
+  std::array<std::uint32_t, std::size(special_variables)> special_slots_{};
   // The bytes of each registration RXFUNCADD made, by upper-cased name, held against the
   // variable bytes until RXFUNCDROP.
   std::unordered_map<std::string, std::uint64_t> registrations_held_;
