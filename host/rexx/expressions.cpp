@@ -221,7 +221,7 @@ std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
 std::optional<long long> Interpreter::integer_read(Variable &variable) {
   if (variable.integer_state == 0) {
     long long value = 0;
-    const bool plain = plain_integer(variable.value, value);
+    const bool plain = read_integer(variable.value, value);
     variable.integer_state = plain ? 1 : -1;
     variable.integer = value;
   }
@@ -555,7 +555,8 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
       charge(known.cost);
       if (is_arithmetic(expr.op)) {
         integer_result_ = known.value;
-        out = integer_text(known.value);
+        char digits[24];
+        out.assign(integer_digits(known.value, digits));
       } else {
         out.assign(1, logical(known.value != 0));
       }
@@ -615,10 +616,11 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   const int digits = activation.numeric.digits;
   long long a = 0;
   long long b = 0;
-  if (digits <= 18 && plain_integer(left, a) && plain_integer(right, b)) {
+  if (digits <= 18 && read_integer(left, a) && read_integer(right, b)) {
     if (const std::optional<long long> result = integer_result(op, a, b, digits)) {
       integer_result_ = result;
-      out = integer_text(*result);
+      char digits_text[24];
+      out.assign(integer_digits(*result, digits_text));
       return;
     }
   }
@@ -650,7 +652,7 @@ bool Interpreter::compare(Operator op, const std::string &left, const std::strin
   long long a = 0;
   long long b = 0;
   const int precision = settings.digits - settings.fuzz;
-  if (precision <= 18 && plain_integer(left, a) && plain_integer(right, b) &&
+  if (precision <= 18 && read_integer(left, a) && read_integer(right, b) &&
       fits_digits(a, precision) && fits_digits(b, precision)) {
     return compared(op, a < b ? -1 : a > b ? 1 : 0);
   }

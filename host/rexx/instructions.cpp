@@ -2,6 +2,8 @@
 // CALL, CALL ON and SIGNAL ON, DROP, EXIT and RETURN, INTERPRET, NUMERIC, PARSE (the
 // standard's ParseData), PROCEDURE, PUSH, QUEUE and PULL, TRACE, and ADDRESS with commands.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "commands.hpp"
 #include "internals.hpp"
@@ -84,14 +86,26 @@ void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
   if (clause.appends) {
     Variable *variable = simple_at(target.slot, false);
     if (variable != nullptr && variable->has_value) {
-      // "v = v || a || b" appends a and b to v where it is, instead of copying v.
-      std::vector<const Expr *> chain;
+      // "v = v || a || b" appends a and b to v where it is, instead of copying v. A chain of
+      // a few links is held on the stack.
+      std::array<const Expr *, 8> held{};
+      std::vector<const Expr *> longer;
+      std::size_t links = 0;
       for (const Expr *link = clause.expr; link->kind == Expr::Kind::binary; link = link->left) {
-        chain.push_back(link);
+        if (links == held.size()) longer.assign(held.begin(), held.end());
+        if (links >= held.size()) {
+          longer.push_back(link);
+        } else {
+          held[links] = link;
+        }
+        ++links;
       }
+      const std::span<const Expr *const> chain =
+          links > held.size() ? std::span<const Expr *const>(longer)
+                              : std::span<const Expr *const>(held.data(), links);
       std::string text;
+      std::string scratch;
       for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-        std::string scratch;
         const std::string &right = value(*(*link)->right, scratch, activation);
         const bool blank = (*link)->op == Operator::blank;
         check_length(variable->value.size() + text.size() + (blank ? 1 : 0) + right.size());

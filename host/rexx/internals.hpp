@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interpreter.hpp"
+#include "numbers.hpp"
 #include "text.hpp"
 
 namespace ombrix::rexx {
@@ -117,6 +118,26 @@ inline std::size_t as_size(std::uint64_t value) {
 inline std::string integer_text(long long value) {
   char digits[24];
   return std::string(integer_digits(value, digits));
+}
+
+// plain_integer, with the most common text, a few digits alone, read in line.
+inline bool read_integer(std::string_view text, long long &value) {
+  if (!text.empty() && text.size() <= 9) {
+    long long made = 0;
+    bool digits = true;
+    for (const char c : text) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      made = made * 10 + (c - '0');
+    }
+    if (digits) {
+      value = made;
+      return true;
+    }
+  }
+  return plain_integer(text, value);
 }
 
 // The length of integer_text(value).
