@@ -120,6 +120,8 @@ struct CheckedCall::Pages {
   // Each text's bytes with its NUL: the invoked name, the queue name, then the arguments
   // (empty for an omitted one).
   std::vector<std::pair<const char *, const char *>> ranges;
+  // The RXSTRINGs of the arguments, their capacity kept, so that a call allocates nothing.
+  std::vector<RXSTRING> argv;
   sigjmp_buf jump;
   volatile std::sig_atomic_t hit = 0;
   volatile std::sig_atomic_t argument = 0;
@@ -247,6 +249,8 @@ CheckedCall::CheckedCall(std::string_view name, const char *queue,
   ThreadPages &own = thread_pages;
   if (own.levels.size() <= own.depth) own.levels.push_back(std::make_unique<Pages>());
   pages_ = own.levels[own.depth].get();
+  argv_ = &pages_->argv;
+  argv_->clear();
   ++own.depth;
   try {
     const std::size_t queue_length = std::strlen(queue);
@@ -268,14 +272,14 @@ CheckedCall::CheckedCall(std::string_view name, const char *queue,
     };
     place(name.data(), name.size());
     place(queue, queue_length);
-    argv_.reserve(arguments.size());
+    argv_->reserve(arguments.size());
     for (const Argument &argument : arguments) {
       if (!argument) {
         pages_->ranges.emplace_back(nullptr, nullptr);
-        argv_.push_back({0, nullptr});
+        argv_->push_back({0, nullptr});
         continue;
       }
-      argv_.push_back({argument->size(), place(argument->data(), argument->size())});
+      argv_->push_back({argument->size(), place(argument->data(), argument->size())});
     }
   } catch (...) {
     --own.depth;

@@ -67,7 +67,7 @@ class CheckedCall {
   char *result_buffer() const;
   const char *name() const;
   const char *queue() const;
-  std::vector<RXSTRING> &argv() { return argv_; }
+  std::vector<RXSTRING> &argv() { return *argv_; }
 
   // Catches writes while the package runs: call arm right before calling it and in the same
   // function as sigsetjmp(jump(), 1), disarm right after.
@@ -82,7 +82,7 @@ class CheckedCall {
 
  private:
   Pages *pages_;
-  std::vector<RXSTRING> argv_;
+  std::vector<RXSTRING> *argv_;  // the depth's own, kept from call to call
   void *saved_guard_ = nullptr;
 };
 

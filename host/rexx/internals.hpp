@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +61,16 @@ struct Interpreter::Activation {
   Environment active, alternate;
   std::optional<TimeStamp> elapsed;
   ConditionInfo condition;
-  std::array<Pending, condition_count> pending;
+  // Made when a CALL ON first delays a condition: most activations never need it.
+  std::unique_ptr<std::array<Pending, condition_count>> pending_events;
   bool any_pending = false;
+  Pending &pending(Condition which) {
+    if (!pending_events) pending_events = std::make_unique<std::array<Pending, condition_count>>();
+    return (*pending_events)[static_cast<std::size_t>(which)];
+  }
+  bool waiting(Condition which) const {
+    return pending_events && (*pending_events)[static_cast<std::size_t>(which)].waiting;
+  }
   std::optional<std::string> result;  // RETURN's value
   int line = 0;                       // of the clause of the program being executed
   Frame *frame = nullptr;             // the innermost chunk being run

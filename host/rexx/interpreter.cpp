@@ -410,7 +410,7 @@ void Interpreter::clause_events(Activation &activation) {
   activation.any_pending = false;
   for (Condition condition :
        {Condition::halt, Condition::failure, Condition::error, Condition::notready}) {
-    while (activation.pending[static_cast<std::size_t>(condition)].waiting) {
+    while (activation.waiting(condition)) {
       call_trap(condition, activation);
     }
   }
@@ -649,7 +649,7 @@ void Interpreter::raise(Condition condition, std::string description, std::strin
   }
   // A CALL waits for the end of the clause; while its handler runs, more events of the
   // condition are ignored, but for one more HALT.
-  Pending &pending = activation.pending[static_cast<std::size_t>(condition)];
+  Pending &pending = activation.pending(condition);
   if (trap.state == Trap::State::delayed && (condition != Condition::halt || pending.waiting)) {
     return;
   }
@@ -665,7 +665,7 @@ void Interpreter::raise(Condition condition, std::string description, std::strin
 // condition's information, and RESULT is left as it is.
 void Interpreter::call_trap(Condition condition, Activation &activation) {
   const auto index = static_cast<std::size_t>(condition);
-  Pending &pending = activation.pending[index];
+  Pending &pending = activation.pending(condition);
   pending.waiting = false;
   Trap &trap = activation.traps[index];
   const std::string label = trap.label;
