@@ -514,6 +514,22 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Acti
 
 bool Interpreter::integer_operation(const Expr &expr, IntegerOperand &result,
                                     Activation &activation, bool nested) {
+  // An operation whose operands were no whole numbers the last few times (decimals) is tried
+  // again only on every 64th evaluation: the attempt is wasted work there, at every level.
+  constexpr std::uint32_t misses_before_rests = 4;
+  if (expr.integer_misses >= misses_before_rests && (++expr.integer_misses & 63) != 0) {
+    return false;
+  }
+  if (integer_attempt(expr, result, activation, nested)) {
+    expr.integer_misses = 0;
+    return true;
+  }
+  if (expr.integer_misses < misses_before_rests) ++expr.integer_misses;
+  return false;
+}
+
+bool Interpreter::integer_attempt(const Expr &expr, IntegerOperand &result, Activation &activation,
+                                  bool nested) {
   const Operator op = expr.op;
   const bool arithmetic = is_arithmetic(op);
   if (!arithmetic && (is_strict(op) || !is_comparison(op))) return false;
@@ -626,7 +642,7 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   }
   integer_result_.reset();
   charge(decimal_cost);
-  const std::string spelling(info(op).spelling);
+  const std::string_view spelling = info(op).spelling;
   Number x;
   Number y;
   const NumberSyntax left_syntax = parse_number(left, x);

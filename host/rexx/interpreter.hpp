@@ -203,6 +203,8 @@ class Interpreter : public Context, public ombrix::Pool {
   // operations among them when nested is true; false when it must take the general path.
   bool integer_operation(const Expr &expr, IntegerOperand &result, Activation &activation,
                          bool nested);
+  bool integer_attempt(const Expr &expr, IntegerOperand &result, Activation &activation,
+                       bool nested);
   void prefix(const Expr &expr, std::string &out, Activation &activation);
   void arithmetic(Operator op, const std::string &left, const std::string &right, std::string &out,
                   Activation &activation);

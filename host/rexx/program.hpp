@@ -247,6 +247,9 @@ struct Expr {
   const CallSite *call = nullptr;
   const Expr *left = nullptr;  // the operand of a prefix operator
   const Expr *right = nullptr;
+  // The whole-number path's failures in a row on this operation (interpreter.cpp), so that
+  // it rests where the operands are decimals.
+  mutable std::uint32_t integer_misses = 0;
 };
 
 // One piece of a parsing template.
