@@ -1,6 +1,7 @@
 // The pools of a program's variables and what they hold against the limits.
 #include "variables.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -193,8 +194,9 @@ std::optional<std::uint64_t> Compounds::plain_index(std::string_view tail) {
   if (tail.front() == '0') return tail.size() == 1 ? std::optional<std::uint64_t>(0) : std::nullopt;
   std::uint64_t index = 0;
   for (const char c : tail) {
-    if (c < '0' || c > '9') return std::nullopt;
-    index = index * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return std::nullopt;
+    index = index * 10 + digit;
   }
   return index;
 }
@@ -242,7 +244,10 @@ Variable &Compounds::make_index(std::uint64_t index) {
     char digits[20];
     return make_named(write_index(index, digits));
   }
-  if (index >= array_.size()) array_.resize(static_cast<std::size_t>(index) + 1);
+  // Twice as large at least, so that filling it in order resizes it seldom.
+  if (index >= array_.size()) {
+    array_.resize(std::max(static_cast<std::size_t>(index) + 1, 2 * array_.size()));
+  }
   const std::uint32_t ref = numbered_.make();
   array_[static_cast<std::size_t>(index)] = ref;
   ++live_;
