@@ -349,17 +349,33 @@ TEST(Compounds, TheWalkVisitsEveryCompoundWithAValueOnce) {
 
 // Random sets, drops, reads, stem drops and assignments over tails of every kind, each
 // checked against a plain map: values, places that must not move, the counts against the
-// limits, and the walk.
-TEST(Compounds, RandomOperationsAgreeWithAPlainMap) {
+// limits, and the walk. Many tails make the store grow and shrink; a few keep it small, where
+// a dropped stem keeps its parts.
+struct RandomCase {
+  const char *label;
+  std::vector<std::string> tails;
+  int steps;
+  int stem_ops_per_thousand;  // drops and assignments of the stem itself
+};
+
+std::vector<std::string> many_tails() {
   std::vector<std::string> tails;
   for (int i = 0; i < 400; ++i) tails.push_back(std::to_string(i));
   for (int i = 0; i < 100; ++i) tails.push_back("0" + std::to_string(i));
   for (int i = 0; i < 300; ++i) tails.push_back("K" + std::to_string(i));
   for (int i = 0; i < 100; ++i) tails.push_back(std::to_string(i * 1000003 + 1000000000));
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < 50; ++i) {
     tails.push_back("a longer tail, past fifteen bytes " + std::to_string(i));
+  }
   tails.push_back("");
+  return tails;
+}
 
+class RandomOperations : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(RandomOperations, AgreeWithAPlainMap) {
+  const std::vector<std::string> &tails = GetParam().tails;
+  const auto stem_ops = static_cast<unsigned long>(GetParam().stem_ops_per_thousand);
   Variables variables;
   std::mt19937 random(20240601);
   std::map<std::string, std::string> values;
@@ -387,7 +403,7 @@ TEST(Compounds, RandomOperationsAgreeWithAPlainMap) {
     for (const std::string &tail : dropped) bytes += entry("S.", tail);
     ASSERT_EQ(variables.bytes(), bytes);
   };
-  for (int step = 0; step < 60000; ++step) {
+  for (int step = 0; step < GetParam().steps; ++step) {
     const std::string &tail = tails[random() % tails.size()];
     const auto what = random() % 1000;
     Stem &stem = variables.stem_place("S.");
@@ -409,9 +425,9 @@ TEST(Compounds, RandomOperationsAgreeWithAPlainMap) {
       } else {
         places.erase(tail);
       }
-    } else if (what < 996) {
+    } else if (what < 1000 - stem_ops) {
       check(tail);
-    } else if (what < 998) {
+    } else if (what < 1000 - stem_ops / 2) {
       variables.drop_stem(stem, "S.");
       values.clear();
       dropped.clear();
@@ -424,7 +440,7 @@ TEST(Compounds, RandomOperationsAgreeWithAPlainMap) {
       places.clear();
       stem_value = "stem" + std::to_string(step);
     }
-    if (step % 1000 == 0) {
+    if (step % 1000 == 0 || tails.size() < 10) {
       check_counts();
       for (const std::string &each : tails) check(each);
       std::vector<std::pair<std::string, std::string>> expected;
@@ -434,6 +450,12 @@ TEST(Compounds, RandomOperationsAgreeWithAPlainMap) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Compounds, RandomOperations,
+    ::testing::Values(RandomCase{"many tails of every kind", many_tails(), 60000, 4},
+                      RandomCase{"a few tails", {"1", "2", "3", "K", "", "07"}, 20000, 100}),
+    LabelName{});
 
 // Places made first keep their addresses while many more are made around them.
 TEST(Compounds, PlacesDoNotMoveAsAStemGrows) {

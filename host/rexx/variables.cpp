@@ -163,7 +163,9 @@ void EntryPool<Entry>::release(std::uint32_t ref) {
   const std::uint32_t chunk = (ref - 1) >> chunk_bits;
   const std::uint32_t place = (ref - 1) & (most_per_chunk - 1);
   Chunk &own = chunks_[chunk];
-  if (--own.live == 0) {
+  // The first chunk, of 4, stays: a stem whose one compound is set and dropped over and over
+  // would otherwise allocate it each time.
+  if (--own.live == 0 && chunk != 0) {
     own.entries.reset();
     own.used = 0;
     own.free = 0;
@@ -309,7 +311,7 @@ bool Compounds::erase(std::string_view tail, const Variable *variable) {
       numbered_.release(ref);
       array_[*index] = 0;
       --live_;
-      if (live_ == 0) release_all();
+      if (live_ == 0) emptied();
       return true;
     }
   }
@@ -321,12 +323,21 @@ bool Compounds::erase(std::string_view tail, const Variable *variable) {
   --named_count_;
   --live_;
   if (live_ == 0) {
-    release_all();
+    emptied();
   } else if (slots_.size() > 64 && named_count_ * 8 < slots_.size()) {
     // Far emptier than it was: a smaller table, so that what a program dropped is not held.
     rehash(slots_.size() / 4);
   }
   return true;
+}
+
+// More than a few compounds take: what a stem holds once empty goes, unless it is that little.
+bool Compounds::holds_much() const {
+  return array_.capacity() > 16 || slots_.size() > 16 || !numbered_.small() || !named_.small();
+}
+
+void Compounds::emptied() {
+  if (holds_much()) release_all();
 }
 
 void Compounds::release_all() {
@@ -373,37 +384,45 @@ void Compounds::drop_all(Visit &&visit) {
     visit(entry.variable, entry.tail.view().size());
     pinned = pinned || entry.variable.pins != 0;
   }
-  if (!pinned) {
+  if (!pinned && holds_much()) {
     release_all();
     return;
   }
-  for (std::uint32_t &ref : array_) {
-    if (ref != 0 && numbered_.at(ref).pins == 0) {
-      numbered_.release(ref);
-      ref = 0;
-      --live_;
+  // Few entries, or some a procedure exposes: the others go one by one, and each part keeps
+  // its size unless it is now far too large for those left.
+  std::size_t kept_indices = 0;  // past the last index kept
+  for (std::size_t index = 0; index < array_.size(); ++index) {
+    std::uint32_t &ref = array_[index];
+    if (ref == 0) continue;
+    if (numbered_.at(ref).pins != 0) {
+      kept_indices = index + 1;
+      continue;
     }
+    numbered_.release(ref);
+    ref = 0;
+    --live_;
   }
-  // The exposed ones are few: the table is made again with them alone.
+  if (array_.size() > 16 && kept_indices * 4 < array_.size()) {
+    array_.resize(kept_indices);
+    array_.shrink_to_fit();
+  }
   std::vector<Slot> kept;
-  for (const Slot &slot : slots_) {
-    if (slot.ref == 0) continue;
-    if (named_.at(slot.ref).variable.pins != 0) {
+  for (Slot &slot : slots_) {
+    if (slot.ref != 0 && named_.at(slot.ref).variable.pins != 0) {
       kept.push_back(slot);
-    } else {
+    } else if (slot.ref != 0) {
       named_.release(slot.ref);
       --live_;
     }
+    slot = Slot{};
   }
   named_count_ = kept.size();
-  slots_ = decltype(slots_)();
-  home_shift_ = 32;
-  if (!kept.empty()) {
-    std::size_t size = 8;
+  if (slots_.size() > 64 && kept.size() * 8 < slots_.size()) {
+    std::size_t size = kept.empty() ? 0 : 8;
     while (size * 3 < kept.size() * 4) size *= 2;
-    rehash(size);
-    for (const Slot &slot : kept) place(slot);
+    rehash(size);  // of a table now empty
   }
+  for (const Slot &slot : kept) place(slot);
 }
 
 // ---- the pools ----------------------------------------------------------------------------

@@ -83,6 +83,8 @@ class EntryPool {
   void release(std::uint32_t ref);
   // Frees every chunk at once, the entries in them whatever their state.
   void clear();
+  // At most the first chunk.
+  bool small() const { return chunks_.size() <= 1; }
 
  private:
   static constexpr unsigned chunk_bits = 10;
@@ -149,6 +151,8 @@ class Compounds {
   void rehash(std::size_t size);
   void place(Slot slot);
   bool fits_array(std::uint64_t index) const;
+  bool holds_much() const;
+  void emptied();
   void release_all();
 
   std::vector<std::uint32_t> array_;  // by index, the entry's reference or 0
