@@ -41,9 +41,8 @@ inline std::int64_t &free_link(Variable &entry) {
   return entry.integer;
 }
 
-// A compound's tail as a compound entry named by text holds it: up to 15 bytes in place, a
-// longer one on the heap. Half the size of a std::string, which the entry would otherwise
-// spend on every tail.
+// The tail of a compound found by its text: up to 15 bytes in place, a longer one on the heap.
+// Half the size of a std::string, on every such entry.
 class Tail {
  public:
   Tail() = default;
@@ -65,7 +64,8 @@ class Tail {
 // Entries of one kind in chunks that never move, so that an entry keeps its address while it
 // lasts. An entry is named by a reference of 32 bits, its chunk and its place in the chunk
 // plus one (0 names none). Each chunk keeps its own free entries and is freed when its last
-// entry is, so that entries a program dropped do not hold memory while others live elsewhere.
+// entry is (all but the first, of 4), so that entries a program dropped do not hold memory
+// while others live elsewhere.
 template <typename Entry>
 class EntryPool {
  public:
