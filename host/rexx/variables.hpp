@@ -27,7 +27,9 @@ struct TextHash {
 // A variable's place. It stays where it is while its pool lasts.
 struct Variable {
   std::string value;
-  std::int64_t integer = 0;  // the value, where integer_state says it is a plain integer
+  // The value, where integer_state says it is a plain integer. In a free compound entry, the
+  // link to the next free one.
+  std::int64_t integer = 0;
   bool has_value = false;
   // A compound dropped after its stem was assigned: it has no value though its stem has one.
   bool dropped = false;
@@ -37,9 +39,136 @@ struct Variable {
   std::uint32_t pins = 0;  // procedures that expose it
 };
 
+inline std::int64_t &free_link(Variable &entry) {
+  return entry.integer;
+}
+
+// The tail of a compound found by its text: up to 15 bytes in place, a longer one on the heap.
+// Half the size of a std::string, on every such entry.
+class Tail {
+ public:
+  Tail() = default;
+  explicit Tail(std::string_view text);
+  Tail(Tail &&other) noexcept;
+  Tail &operator=(Tail &&other) noexcept;
+  Tail(const Tail &) = delete;
+  Tail &operator=(const Tail &) = delete;
+  ~Tail();
+  std::string_view view() const;
+
+ private:
+  static constexpr unsigned char on_heap = 0xFF;  // in the last byte, instead of the size
+  // In place: the text, then its size in the last byte. On the heap: the pointer, the size
+  // as 32 bits, then on_heap in the last byte.
+  char bytes_[16] = {};
+};
+
+// Entries of one kind in chunks that never move, so that an entry keeps its address while it
+// lasts. An entry is named by a reference of 32 bits, its chunk and its place in the chunk
+// plus one (0 names none). Each chunk keeps its own free entries and is freed when its last
+// entry is (all but the first, of 4), so that entries a program dropped do not hold memory
+// while others live elsewhere.
+template <typename Entry>
+class EntryPool {
+ public:
+  Entry &at(std::uint32_t ref) {
+    const std::uint32_t place = ref - 1;
+    return chunks_[place >> chunk_bits].entries[place & (most_per_chunk - 1)];
+  }
+  const Entry &at(std::uint32_t ref) const {
+    const std::uint32_t place = ref - 1;
+    return chunks_[place >> chunk_bits].entries[place & (most_per_chunk - 1)];
+  }
+  // A new entry in its initial state.
+  std::uint32_t make();
+  // The entry goes back to its initial state, free to be made again.
+  void release(std::uint32_t ref);
+  // Frees every chunk at once, the entries in them whatever their state.
+  void clear();
+  // At most the first chunk.
+  bool small() const { return chunks_.size() <= 1; }
+
+ private:
+  static constexpr unsigned chunk_bits = 10;
+  static constexpr std::uint32_t most_per_chunk = 1u << chunk_bits;
+  // Chunks grow from 4 entries, so that a stem with few compounds takes little.
+  static std::uint32_t capacity(std::size_t chunk) {
+    return chunk < 8 ? 4u << chunk : most_per_chunk;
+  }
+  struct Chunk {
+    std::unique_ptr<Entry[]> entries;  // none once freed
+    std::uint16_t live = 0;            // entries made and not released
+    std::uint16_t used = 0;            // entries ever made since the chunk was allocated
+    std::uint16_t free = 0;            // the first free entry's place plus one, 0 none
+    bool open = false;                 // in open_
+  };
+  std::vector<Chunk> chunks_;
+  // Chunks that may have room, the last first; a chunk found full or freed is taken out when
+  // it is met. Reserved as large as chunks_, so that release never allocates.
+  std::vector<std::uint32_t> open_;
+  std::vector<std::uint32_t> freed_;  // chunks freed, for the next chunk to take their place
+};
+
+// A stem's compounds. Tails that are whole numbers written plainly ("0", "7", "100000": digits
+// only, no leading zero) are found by their number in the array part while they are dense
+// enough; every other tail, and a number too far beyond the others, by its text in the hash
+// part (open addressing, linear probing). An entry is in one of the two and never moves.
+class Compounds {
+ public:
+  // The number a tail is, when it is a whole number written plainly in at most 19 digits.
+  static std::optional<std::uint64_t> plain_index(std::string_view tail);
+
+  Variable *find(std::string_view tail);
+  Variable *find_index(std::uint64_t index);
+  // A new entry for a tail that has none.
+  Variable &make(std::string_view tail);
+  Variable &make_index(std::uint64_t index);
+  // Removes the tail's entry when it is this variable; false when it is not.
+  bool erase(std::string_view tail, const Variable *variable);
+  std::size_t size() const { return live_; }
+
+  // Each entry with the size of its tail; then the entries no procedure exposes are removed,
+  // at once where none is exposed.
+  template <typename Visit>
+  void drop_all(Visit &&visit);
+  // The entry at or after position, with its tail; position goes past it. nullptr at the end.
+  Variable *next(std::size_t &position, std::string &tail);
+
+ private:
+  struct Named {
+    Variable variable;
+    Tail tail;
+  };
+  // A hash part's slot: the hash's upper 32 bits, which place it, and its entry.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t ref = 0;  // 0 for an empty slot
+  };
+  friend std::int64_t &free_link(Named &entry) { return entry.variable.integer; }
+
+  std::size_t home(std::uint32_t tag) const { return tag >> home_shift_; }
+  std::size_t find_slot(std::string_view tail, std::uint32_t tag) const;
+  Variable &make_named(std::string_view tail);
+  void erase_slot(std::size_t slot);
+  void rehash(std::size_t size);
+  void place(Slot slot);
+  bool fits_array(std::uint64_t index) const;
+  bool holds_much() const;
+  void emptied();
+  void release_all();
+
+  std::vector<std::uint32_t> array_;  // by index, the entry's reference or 0
+  std::vector<Slot> slots_;           // none, or a power of two of them
+  unsigned home_shift_ = 32;
+  std::size_t named_count_ = 0;  // entries in the hash part
+  std::size_t live_ = 0;         // entries in both parts
+  EntryPool<Variable> numbered_;
+  EntryPool<Named> named_;
+};
+
 struct Stem {
   std::optional<std::string> value;  // once the stem itself is assigned
-  std::unordered_map<std::string, Variable, TextHash, std::equal_to<>> compounds;  // by tail
+  Compounds compounds;
   std::uint32_t pins = 0;
 };
 
@@ -103,9 +232,15 @@ class Variables {
   // A compound's place, when it has one, exposed compounds of the current scope included.
   Variable *find_compound(Stem &stem, std::string_view stem_name, std::string_view tail);
   Variable &compound_place(Stem &stem, std::string_view stem_name, std::string_view tail);
+  // The same for a tail the caller knows is a whole number written plainly (its digits are
+  // the tail), found without writing it out.
+  Variable *find_compound_index(Stem &stem, std::string_view stem_name, std::uint64_t index);
+  Variable &compound_place_index(Stem &stem, std::string_view stem_name, std::uint64_t index);
 
   // The value of a compound: its own, its stem's unless it was dropped, or none.
   const std::string *compound_value(Stem &stem, std::string_view stem_name, std::string_view tail);
+  const std::string *compound_value_index(Stem &stem, std::string_view stem_name,
+                                          std::uint64_t index);
 
   // Assignment and DROP, counted. assign returns whether the variable is new; it refuses
   // (returning nullopt, changing nothing) what would pass a limit.
@@ -150,7 +285,7 @@ class Variables {
     std::unordered_map<std::string, Variable *, TextHash, std::equal_to<>>::iterator exposed;
     std::unordered_map<std::string, Stem, TextHash, std::equal_to<>>::iterator stem;
     std::unordered_map<std::string, Stem *, TextHash, std::equal_to<>>::iterator exposed_stem;
-    std::unordered_map<std::string, Variable, TextHash, std::equal_to<>>::iterator compound;
+    std::size_t compound = 0;  // the position in the stem's compounds
     bool in_stem = false;
   };
   Walk walk_;
