@@ -29,6 +29,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "say s.1 + s.5 s.3 + 1 s.k\nsignal on novalue\nsay s.2 + 1\nexit\n"
                     "novalue: say 'NOVALUE' condition('D')\n",
                     "10 13 12\nNOVALUE S.2\n"},
+        // A tail that is a variable's whole number finds the compound its digits name.
+        ProgramCase{"a compound found by its tail's number and by its text",
+                    "s.5 = 'five'; i = 5; j = '5'; k = ' 5'; m = 4 + 1; n = 05\n"
+                    "say s.i s.j s.k s.m s.n\ndo i = 1 to 3; t.i = i * i; end\n"
+                    "i = 2; call p; say t.2; exit\np: procedure expose i t.i\n"
+                    "say t.i; t.i = 'y'; return\n",
+                    "five five S. 5 five S.05\n4\ny\n"},
         ProgramCase{"a counting loop across carries and signs",
                     "do i = 8 to 11; end; say i\n"
                     "do i = 98 to 101; x = i; end; say x i\n"

@@ -273,7 +273,18 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
       break;
     }
     case Symbol::Kind::compound: {
-      derived_tail(symbol, tail_);
+      std::uint64_t index = 0;
+      std::size_t length = 0;
+      // A compound with a value, found by its tail's number: tracing shows the name, and
+      // NOVALUE gives it, so those take the tail's text.
+      if (!tracing_intermediates(activation) && index_tail(symbol, index, length)) {
+        Stem &stem = *stem_at(symbol.slot, true);
+        found = variables_.compound_value_index(stem, symbol.name, index);
+        if (found != nullptr) return *found;
+        tail_text(symbol, tail_);  // charged already
+      } else {
+        derived_tail(symbol, tail_);
+      }
       Stem &stem = *stem_at(symbol.slot, true);
       found = variables_.compound_value(stem, symbol.name, tail_);
       if (tracing_intermediates(activation)) trace_value(">C>", symbol.name + tail_, activation);
@@ -332,9 +343,34 @@ void Interpreter::assign(const Symbol &target, std::string &&value, Activation &
   }
 }
 
+bool Interpreter::index_tail(const Symbol &symbol, std::uint64_t &index, std::size_t &length) {
+  if (symbol.tails.size() != 1 || symbol.tails.front().constant) return false;
+  const Variable *variable = simple_at(symbol.tails.front().slot, false);
+  if (variable == nullptr || !variable->has_value || variable->integer_state != 2 ||
+      variable->integer < 0) {
+    return false;
+  }
+  index = static_cast<std::uint64_t>(variable->integer);
+  length = variable->value.size();
+  // What tail_text checks and charges for the same tail.
+  check_length(symbol.name.size() + length);
+  charge(2 * length + operation_cost);
+  return true;
+}
+
 Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_size) {
   if (target.kind == Symbol::Kind::simple) return simple_at(target.slot, true);
   if (target.kind != Symbol::Kind::compound) return nullptr;
+  std::uint64_t index = 0;
+  std::size_t length = 0;
+  if (index_tail(target, index, length)) {
+    Stem &stem = *stem_at(target.slot, true);
+    if (Variable *found = variables_.find_compound_index(stem, target.name, index)) return found;
+    if (!variables_.room_for_new(target.name.size() + length + entry_overhead + value_size)) {
+      variables_full();
+    }
+    return &variables_.compound_place_index(stem, target.name, index);
+  }
   derived_tail(target, tail_);
   Stem &stem = *stem_at(target.slot, true);
   if (Variable *found = variables_.find_compound(stem, target.name, tail_)) return found;
@@ -491,10 +527,21 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Acti
       if (operand.symbol->kind == Symbol::Kind::compound) {
         // Its value of its own; the stem's value or none take the general path. The tail is
         // charged only with the operand, so that a failure here is not charged twice.
-        tail_cost = tail_text(*operand.symbol, tail_);
         Stem *stem = stem_at(operand.symbol->slot, false);
         if (stem == nullptr) return false;
-        variable = variables_.find_compound(*stem, operand.symbol->name, tail_);
+        const Symbol &symbol = *operand.symbol;
+        const Symbol::Tail *part = symbol.tails.size() == 1 ? &symbol.tails.front() : nullptr;
+        const Variable *tail =
+            part != nullptr && !part->constant ? simple_at(part->slot, false) : nullptr;
+        if (tail != nullptr && tail->has_value && tail->integer_state == 2 && tail->integer >= 0 &&
+            symbol.name.size() + tail->value.size() <= options_.limits.string_length) {
+          tail_cost = 2 * tail->value.size() + operation_cost;
+          variable = variables_.find_compound_index(*stem, symbol.name,
+                                                    static_cast<std::uint64_t>(tail->integer));
+        } else {
+          tail_cost = tail_text(symbol, tail_);
+          variable = variables_.find_compound(*stem, symbol.name, tail_);
+        }
       } else if (operand.symbol->kind == Symbol::Kind::simple) {
         variable = simple_at(operand.symbol->slot, false);
       }

@@ -247,6 +247,10 @@ class Interpreter : public Context, public ombrix::Pool {
   void derived_tail(const Symbol &symbol, std::string &tail);
   // The same, uncharged: what it costs.
   std::uint64_t tail_text(const Symbol &symbol, std::string &tail);
+  // A compound's one tail when it is a variable holding a whole number from 0 in its own
+  // digits: the number and the length of its text, checked and charged as derived_tail does,
+  // so that the compound is found without the tail's text.
+  bool index_tail(const Symbol &symbol, std::uint64_t &index, std::size_t &length);
   void assign(const Symbol &target, std::string &&value, Activation &activation,
               std::optional<long long> integer = std::nullopt);
   // The same, a simple variable's value copied into its own buffer or a whole number's text

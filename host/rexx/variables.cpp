@@ -601,8 +601,9 @@ Variable &Variables::compound_place_index(Stem &stem, std::string_view stem_name
                                           std::uint64_t index) {
   if (Variable *found = find_compound_index(stem, stem_name, index)) return *found;
   Variable &made = stem.compounds.make_index(index);
-  char digits[20];
-  count_entry(stem_name.size() + write_index(index, digits).size());
+  std::size_t length = 1;
+  for (std::uint64_t rest = index; rest >= 10; rest /= 10) ++length;
+  count_entry(stem_name.size() + length);
   return made;
 }
 
