@@ -79,7 +79,7 @@ inline std::string_view integer_digits(long long value, char (&buffer)[24]) {
   return {at, static_cast<std::size_t>(end - at)};
 }
 
-inline bool is_digit(char c) {
+constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -110,7 +110,7 @@ inline bool is_grouped(std::string_view text, std::size_t group, bool (*is_membe
 }
 
 // The characters of a symbol: letters, digits, and . ! ? _
-inline bool is_symbol_character(char c) {
+constexpr bool is_symbol_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '.' || c == '!' ||
          c == '?' || c == '_';
 }

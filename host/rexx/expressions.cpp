@@ -806,7 +806,10 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     charge(result.size());
     return result;
   }
-  std::vector<Argument> arguments(count);
+  std::array<Argument, held_inline> arguments_inline;
+  std::vector<Argument> arguments_heap(count > held_inline ? count : 0);
+  const std::span<Argument> arguments =
+      count > held_inline ? std::span(arguments_heap) : std::span(arguments_inline.data(), count);
   for (std::size_t i = 0; i < count; ++i) {
     if (views[i]) arguments[i] = std::move(owned[i]);
   }

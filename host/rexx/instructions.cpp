@@ -785,11 +785,22 @@ std::optional<std::string> Interpreter::symbol_value(std::string_view symbol,
 std::optional<PoolName> Interpreter::pool_name(std::string_view name, bool symbolic) {
   const auto dot = name.find('.');
   const std::string_view stem = name.substr(0, dot == std::string_view::npos ? name.size() : dot);
+  // A name's first part: symbol characters in capitals, no dot, not starting with a digit.
+  static constexpr auto name_character = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const char each = static_cast<char>(c);
+      table[static_cast<std::size_t>(c)] =
+          is_symbol_character(each) && each != '.' && !(each >= 'a' && each <= 'z');
+    }
+    return table;
+  }();
   const auto valid_start = [](std::string_view part) {
-    if (part.empty() || is_digit(part.front()) || part.front() == '.') return false;
-    return std::all_of(part.begin(), part.end(), [](char c) {
-      return is_symbol_character(c) && c != '.' && !(c >= 'a' && c <= 'z');
-    });
+    if (part.empty() || is_digit(part.front())) return false;
+    for (const char c : part) {
+      if (!name_character[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
   };
   if (!valid_start(stem)) return std::nullopt;
   PoolName made;

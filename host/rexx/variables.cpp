@@ -548,13 +548,26 @@ Variable &Variables::simple_place(std::string_view name) {
 
 Stem *Variables::find_stem(std::string_view stem) {
   Scope &own = scope();
+  // A package setting NAME.1, NAME.2... asks for the same stem each time: the last one found
+  // is kept with its scope, as a scope's stems stay where they are while it lasts.
+  if (last_stem_.place != nullptr && last_stem_.serial == own.serial && last_stem_.name == stem) {
+    return last_stem_.place;
+  }
+  Stem *place = nullptr;
   if (!own.exposed_stems.empty()) {
     if (auto exposed = own.exposed_stems.find(stem); exposed != own.exposed_stems.end()) {
-      return exposed->second;
+      place = exposed->second;
     }
   }
-  auto found = own.stems.find(stem);
-  return found == own.stems.end() ? nullptr : &found->second;
+  if (place == nullptr) {
+    auto found = own.stems.find(stem);
+    if (found == own.stems.end()) return nullptr;
+    place = &found->second;
+  }
+  last_stem_.serial = own.serial;
+  last_stem_.name.assign(stem);
+  last_stem_.place = place;
+  return place;
 }
 
 Stem *Variables::stem_of_compound(std::string_view stem) {

@@ -289,6 +289,13 @@ class Variables {
     bool in_stem = false;
   };
   Walk walk_;
+  // find_stem's last answer, for the scope of that serial.
+  struct LastStem {
+    std::uint64_t serial = 0;
+    std::string name;
+    Stem *place = nullptr;
+  };
+  LastStem last_stem_;
 };
 
 inline std::optional<bool> Variables::assign_text(Variable &variable, std::string_view value) {
