@@ -40,11 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "say (-3+5) (- -2) (+'007') 999999999+0 100000000/7 6/3\n",
                     "7 9 3.5 3 1 -1 -3 2.5 0.333333333 0.666666667 6\n"
                     "2 2 7 999999999 14285714.3 2\n"},
-        ProgramCase{"comparisons: numeric when both are numbers, else padded strings",
-                    "say (1 = '1.0') ('1' == '1.0') ('a' = ' a ') ('a' == ' a') (2 < 10)\n"
-                    "say ('abc' < 'abd') (3 >= 3) (1 \\= 2) ('x' \\== 'x') ('b' > 'abc')\n"
-                    "say (10 <= 9) ('1e1' = 10) (0.5 = .50)\n",
-                    "1 0 1 0 1\n1 1 1 0 1\n0 1 1\n"},
+        ProgramCase{
+            "comparisons: numeric when both are numbers, else padded strings",
+            "say (1 = '1.0') ('1' == '1.0') ('a' = ' a ') ('a' == ' a') (2 < 10)\n"
+            "say ('abc' < 'abd') (3 >= 3) (1 \\= 2) ('x' \\== 'x') ('b' > 'abc')\n"
+            "say (10 <= 9) ('1e1' = 10) (0.5 = .50)\n"
+            "say (' +1' = '1') ('-.5' = '-0.5 ') ('E1' = ' E1') ('e1' < '1e1') ('-' = ' -')\n",
+            "1 0 1 0 1\n1 1 1 0 1\n0 1 1\n1 1 1 0 1\n"},
         ProgramCase{"logical operators",
                     "say (1 & 0) (1 | 0) (\\0) (\\1 | 1) (1 & 1) (1 && 0) (1 && 1) (0 && 0)\n",
                     "0 1 1 1 1 1 0 0\n"},

@@ -719,6 +719,18 @@ bool Interpreter::compare(Operator op, const std::string &left, const std::strin
       fits_digits(a, precision) && fits_digits(b, precision)) {
     return compared(op, a < b ? -1 : a > b ? 1 : 0);
   }
+  // A text whose first character past its blanks cannot start a number is compared as a
+  // string without being read as one: names and words are the common case.
+  const auto may_be_number = [](std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i == text.size()) return true;  // let the reading decide
+    const char c = text[i];
+    return is_digit(c) || c == '.' || c == '+' || c == '-';
+  };
+  if (!may_be_number(left) || !may_be_number(right)) {
+    return compared(op, compare_strings(left, right));
+  }
   Number x;
   Number y;
   const NumberSyntax left_syntax = parse_number(left, x);

@@ -451,15 +451,15 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
     // FindNextBreak: the targets up to the next trigger, and where that trigger breaks. The
     // work is charged once for the trigger and its targets.
     const std::size_t first_target = token;
+    while (token < count && items[token].kind == TemplateItem::Kind::target) ++token;
+    const std::size_t targets_end = token;
     std::size_t data_start = break_end;
-    std::uint64_t cost = 0;
+    std::uint64_t cost = 32 * (targets_end - first_target);
     bool broke = false;
-    while (!template_end(token)) {
+    if (!template_end(token)) {
       const TemplateItem &item = items[token];
       cost += 32;
-      data_start = break_end;
       ++token;
-      if (item.kind == TemplateItem::Kind::target) continue;
       if (item.kind == TemplateItem::Kind::pattern) {
         const std::string_view pattern =
             item.symbol != nullptr ? variable_text(*item.symbol) : std::string_view(item.text);
@@ -471,39 +471,39 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
           break_end = found + pattern.size();
           broke = true;
         }
-        break;
+      } else {
+        // A position: absolute, or relative to the start of the trigger before it, where the
+        // data then starts.
+        long long number = item.position;
+        if (item.symbol != nullptr) {
+          const std::string_view shown = variable_text(*item.symbol);
+          Number value;
+          const std::optional<long long> whole = parse_number(shown, value) == NumberSyntax::number
+                                                     ? whole_value(value)
+                                                     : std::nullopt;
+          if (!whole) throw RexxError(26, 4, {shown});
+          number = *whole;
+        } else if (number < 0) {
+          throw RexxError(26, 4, {item.text});
+        }
+        long long position = 0;
+        switch (item.kind) {
+          case TemplateItem::Kind::absolute:
+            position = number - 1;
+            break;
+          case TemplateItem::Kind::forward:
+            data_start = break_start;
+            position = static_cast<long long>(data_start) + number;
+            break;
+          default:  // backward
+            data_start = break_start;
+            position = static_cast<long long>(data_start) - number;
+        }
+        break_start = static_cast<std::size_t>(
+            std::clamp<long long>(position, 0, static_cast<long long>(source_end)));
+        break_end = break_start;
+        broke = true;
       }
-      // A position: absolute, or relative to the start of the trigger before it, where the
-      // data then starts.
-      long long number = item.position;
-      if (item.symbol != nullptr) {
-        const std::string_view shown = variable_text(*item.symbol);
-        Number value;
-        const std::optional<long long> whole =
-            parse_number(shown, value) == NumberSyntax::number ? whole_value(value) : std::nullopt;
-        if (!whole) throw RexxError(26, 4, {shown});
-        number = *whole;
-      } else if (number < 0) {
-        throw RexxError(26, 4, {item.text});
-      }
-      long long position = 0;
-      switch (item.kind) {
-        case TemplateItem::Kind::absolute:
-          position = number - 1;
-          break;
-        case TemplateItem::Kind::forward:
-          data_start = break_start;
-          position = static_cast<long long>(data_start) + number;
-          break;
-        default:  // backward
-          data_start = break_start;
-          position = static_cast<long long>(data_start) - number;
-      }
-      break_start = static_cast<std::size_t>(
-          std::clamp<long long>(position, 0, static_cast<long long>(source_end)));
-      break_end = break_start;
-      broke = true;
-      break;
     }
     if (!broke) {
       data_start = break_end;
@@ -516,10 +516,9 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
       data = source.substr(data_start, data_end - std::min(data_end, data_start));
     }
     // WordParse: each target but the last of the run takes a word and the blank after it.
-    for (std::size_t i = first_target; i < count && items[i].kind == TemplateItem::Kind::target;
-         ++i) {
+    for (std::size_t i = first_target; i < targets_end; ++i) {
       const TemplateItem &target = items[i];
-      const bool last = i + 1 >= count || items[i + 1].kind != TemplateItem::Kind::target;
+      const bool last = i + 1 == targets_end;
       std::string_view taken = data;
       if (!last) {
         std::size_t start = 0;
