@@ -308,14 +308,21 @@ std::uint64_t units(long long n) {
 // The representation, for this file only.
 class NumberAccess {
  public:
-  static bool is_small(const Number &n) { return n.large_.empty(); }
+  static bool is_small(const Number &n) { return n.large_ == nullptr; }
   static u128 small(const Number &n) { return n.small_; }
-  static const std::string &large(const Number &n) { return n.large_; }
+  static const std::string &large(const Number &n) { return *n.large_; }
 
   static Number make(bool negative, u128 coefficient, long long exponent) {
     Number n;
     if (coefficient != 0) set(n, negative, coefficient, exponent, digits_in(coefficient));
     return n;
+  }
+
+  // Any n becomes the small number: coefficient of length digits (1 for zero).
+  static void assign(Number &n, bool negative, u128 coefficient, long long exponent,
+                     long long length) {
+    if (n.large_ != nullptr) n.large_.reset();
+    set(n, negative, coefficient, exponent, length);
   }
 
   // n is zero as Number() made it; coefficient is not zero and has length digits.
@@ -335,19 +342,17 @@ class NumberAccess {
     Number n;
     n.negative_ = negative;
     n.count_ = static_cast<std::uint32_t>(digits.size());
-    n.large_ = std::move(digits);
+    n.large_ = std::make_shared<const std::string>(std::move(digits));
     n.exponent_ = exponent;
     return n;
   }
 
   // The coefficient's digits, through buffer when it is small.
   static std::string_view digits(const Number &n, std::array<char, 40> &buffer) {
-    if (!is_small(n)) return n.large_;
+    if (!is_small(n)) return *n.large_;
     return {buffer.data(), render(n.small_, buffer.data())};
   }
 };
-
-Number::Number() = default;
 
 Number Number::from_integer(long long value) {
   const bool negative = value < 0;
@@ -356,25 +361,13 @@ Number Number::from_integer(long long value) {
   return NumberAccess::make(negative, u128{magnitude}, 0);
 }
 
-bool Number::negative() const {
-  return negative_;
-}
-
 bool Number::is_zero() const {
-  return large_.empty() && NumberAccess::small(*this) == 0;
-}
-
-long long Number::exponent() const {
-  return exponent_;
-}
-
-std::size_t Number::digit_count() const {
-  return count_;
+  return large_ == nullptr && NumberAccess::small(*this) == 0;
 }
 
 int Number::digit(std::size_t index) const {
   if (index >= count_) return 0;
-  if (!large_.empty()) return large_[index] - '0';
+  if (large_ != nullptr) return (*large_)[index] - '0';
   const auto below = static_cast<long long>(count_ - 1 - index);
   return static_cast<int>(divide_by_power(small_, below) % 10);
 }
@@ -1359,10 +1352,14 @@ Number compute_with(Operation op, const Number &left, const Number &right,
     if (loses_digits(left, digits, context)) context.lost_digits(context.data, left);
     if (loses_digits(right, digits, context)) context.lost_digits(context.data, right);
   }
-  if (op == Operation::power) return power(left, right, context, fast);
+  // One object returned, so that the result is made in place.
   Number result;
-  const Range range = arith(op, left, right, context.settings, context, fast, result);
-  if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
+  if (op == Operation::power) {
+    result = power(left, right, context, fast);
+  } else {
+    const Range range = arith(op, left, right, context.settings, context, fast, result);
+    if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
+  }
   return result;
 }
 
@@ -1406,57 +1403,84 @@ NumberSyntax parse_number(std::string_view text, Number &number) {
 
 namespace {
 
-// A number's sign, and the blanks that may follow it: whether it is negative, i past them.
-bool take_sign(std::string_view text, std::size_t &i) {
-  if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
-  const bool negative = text[i] == '-';
-  ++i;
-  while (i < text.size() && is_blank(text[i])) ++i;
+// Every blank is a control character or the space: one comparison passes the other
+// characters.
+bool blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && is_blank(c);
+}
+
+const char *skip_blanks(const char *p, const char *end) {
+  while (p != end && blank(*p)) ++p;
+  return p;
+}
+
+// A number's sign, and the blanks that may follow it: whether it is negative, p past them.
+bool take_sign(const char *&p, const char *end) {
+  if (p == end || (*p != '+' && *p != '-')) return false;
+  const bool negative = *p == '-';
+  p = skip_blanks(p + 1, end);
   return negative;
+}
+
+// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
+const char *take_digits(const char *p, const char *end, std::uint64_t &value) {
+  for (; p != end && is_digit(*p); ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
+  return p;
+}
+
+const char *skip_zeros(const char *p, const char *end) {
+  while (p != end && *p == '0') ++p;
+  return p;
 }
 
 }  // namespace
 
+// One pass over the text; the coefficient is accumulated on the way, and read again only
+// when it has more than 19 significant digits (past what 64 bits hold).
 NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
-  text = without_blanks(text);
-  std::size_t i = 0;
-  const bool negative = take_sign(text, i);
-  const std::size_t integer_start = i;
-  while (i < text.size() && is_digit(text[i])) ++i;
-  const std::string_view integer = text.substr(integer_start, i - integer_start);
-  std::string_view fraction;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t fraction_start = ++i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    fraction = text.substr(fraction_start, i - fraction_start);
+  const char *p = skip_blanks(text.data(), text.data() + text.size());
+  const char *const end = text.data() + text.size();
+  const bool negative = take_sign(p, end);
+  std::uint64_t value = 0;
+  const char *const integer_begin = p;
+  const char *const integer_first = skip_zeros(p, end);  // the first significant digit
+  const char *const integer_end = take_digits(integer_first, end, value);
+  p = integer_end;
+  const char *fraction_begin = p;
+  const char *fraction_first = p;
+  if (p != end && *p == '.') {
+    fraction_begin = p + 1;
+    // Zeros after the point lead only where no digit before it is significant.
+    fraction_first =
+        integer_first == integer_end ? skip_zeros(fraction_begin, end) : fraction_begin;
+    p = take_digits(fraction_first, end, value);
   }
-  if (integer.empty() && fraction.empty()) return NumberSyntax::not_a_number;
+  const char *const fraction_end = p;  // fraction_begin when there is no point
+  if (integer_begin == integer_end && fraction_begin == fraction_end) {
+    return NumberSyntax::not_a_number;
+  }
   // The exponent as written, held to 10^15 either way: past that no digits in a string
   // bring it back in range.
   constexpr long long exponent_cap = 1'000'000'000'000'000LL;
   long long written = 0;
-  if (i < text.size()) {
-    if (text[i] != 'e' && text[i] != 'E') return NumberSyntax::not_a_number;
-    ++i;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool exponent_negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      exponent_negative = text[i] == '-';
-      ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
     }
-    if (i == text.size()) return NumberSyntax::not_a_number;
-    for (; i < text.size(); ++i) {
-      if (!is_digit(text[i])) return NumberSyntax::not_a_number;
-      written = std::min(exponent_cap, written * 10 + (text[i] - '0'));
-    }
+    const char *const exponent_begin = p;
+    for (; p != end && is_digit(*p); ++p)
+      written = std::min(exponent_cap, written * 10 + (*p - '0'));
+    if (p == exponent_begin) return NumberSyntax::not_a_number;
     if (exponent_negative) written = -written;
   }
+  if (skip_blanks(p, end) != end) return NumberSyntax::not_a_number;
   // DATATYPE's range check: the exponent of the leading digit of the integer part (of 0
   // when there is none), in the form's notation.
-  const std::size_t integer_first = integer.find_first_not_of('0');
-  const long long integer_length = integer_first == std::string_view::npos
-                                       ? 1
-                                       : static_cast<long long>(integer.size() - integer_first);
-  long long shown = written + integer_length - 1;
+  const long long integer_significant = integer_end - integer_first;
+  long long shown = written + std::max(integer_significant, 1LL) - 1;
   if (form == NumericForm::engineering) {
     long long extra = shown % 3;
     if (extra < 0) extra += 3;
@@ -1464,85 +1488,119 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
   }
   if (shown > max_exponent || shown < -max_exponent) return NumberSyntax::exponent_out_of_range;
 
-  const long long exponent = written - static_cast<long long>(fraction.size());
-  // The coefficient: the digits without leading zeros.
-  std::string_view first_part = integer;
-  std::string_view second_part = fraction;
-  if (integer_first == std::string_view::npos) {
-    first_part = {};
-    const std::size_t fraction_first = fraction.find_first_not_of('0');
-    if (fraction_first == std::string_view::npos) {
-      number = Number();
-      return NumberSyntax::number;
+  const long long exponent = written - (fraction_end - fraction_begin);
+  const long long count = integer_significant + (fraction_end - fraction_first);
+  if (count == 0) {
+    NumberAccess::assign(number, false, 0, 0, 1);
+  } else if (count <= 19) {  // 10^19 - 1 < 2^64: value has not wrapped
+    NumberAccess::assign(number, negative, value, exponent, count);
+  } else if (count <= small_digits) {
+    u128 wide = 0;
+    for (const char *c = integer_first; c != integer_end; ++c) {
+      wide = wide * 10 + static_cast<unsigned>(*c - '0');
     }
-    second_part = fraction.substr(fraction_first);
-  } else {
-    first_part = integer.substr(integer_first);
-  }
-  const auto count =
-      static_cast<long long>(first_part.size()) + static_cast<long long>(second_part.size());
-  if (count <= small_digits) {
-    u128 value = value_of(first_part);
-    for (char c : second_part) value = value * 10 + static_cast<unsigned>(c - '0');
-    number = NumberAccess::make(negative, value, exponent);
+    for (const char *c = fraction_first; c != fraction_end; ++c) {
+      wide = wide * 10 + static_cast<unsigned>(*c - '0');
+    }
+    NumberAccess::assign(number, negative, wide, exponent, count);
   } else {
     std::string digits;
     digits.reserve(static_cast<std::size_t>(count));
-    digits.append(first_part);
-    digits.append(second_part);
+    digits.append(integer_first, integer_end);
+    digits.append(fraction_first, fraction_end);
     number = NumberAccess::make(negative, std::move(digits), exponent);
   }
   return NumberSyntax::number;
 }
 
 bool plain_integer(std::string_view text, long long &value) {
-  text = without_blanks(text);
-  std::size_t i = 0;
-  const bool negative = take_sign(text, i);
-  if (i == text.size()) return false;
-  while (i + 1 < text.size() && text[i] == '0') ++i;
-  if (text.size() - i > 18) return false;
-  long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (!is_digit(text[i])) return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-  }
-  value = negative ? -magnitude : magnitude;
+  const char *const end = text.data() + text.size();
+  const char *p = skip_blanks(text.data(), end);
+  const bool negative = take_sign(p, end);
+  std::uint64_t magnitude = 0;
+  const char *begin = p;
+  const char *const digits_end = take_digits(p, end, magnitude);
+  if (digits_end == begin || skip_blanks(digits_end, end) != end) return false;
+  // Past 18 digits, only leading zeros may make them few enough (and then magnitude has
+  // not wrapped: the zeros added nothing to it).
+  while (digits_end - begin > 18 && *begin == '0') ++begin;
+  if (digits_end - begin > 18) return false;
+  const auto signed_magnitude = static_cast<long long>(magnitude);
+  value = negative ? -signed_magnitude : signed_magnitude;
   return true;
 }
 
-void format_to(std::string &out, const Number &number, const NumericSettings &settings) {
-  if (number.is_zero()) {
-    out += '0';
-    return;
+namespace {
+
+constexpr std::array<char, 200> make_digit_pairs() {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  std::array<char, 40> buffer{};
-  const std::string_view digits = NumberAccess::digits(number, buffer);
+  return pairs;
+}
+// "00" to "99": the digits of a number are written two at a time, which halves the
+// divisions.
+constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
+
+// The count digits of value (exactly that many: leading zeros where value is shorter),
+// ending at end.
+void put_digits64(std::uint64_t value, char *end, long long count) {
+  for (; count >= 2; count -= 2) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    value /= 100;
+    *--end = digit_pairs[pair + 1];
+    *--end = digit_pairs[pair];
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// The length digits of a small coefficient at p; returns their end.
+char *put_digits(u128 value, long long length, char *p) {
+  char *const end = p + length;
+  if (value <= u64_top) {
+    put_digits64(static_cast<std::uint64_t>(value), end, length);
+    return end;
+  }
+  // Nineteen digits at a time through 64-bit arithmetic; a coefficient below 10^38 has
+  // two such chunks.
+  constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;
+  put_digits64(static_cast<std::uint64_t>(value % chunk), end, 19);
+  put_digits64(static_cast<std::uint64_t>(value / chunk), end - 19, length - 19);
+  return end;
+}
+
+// The digits of a small coefficient with a point after the first before of them.
+char *put_digits_with_point(u128 value, long long length, long long before, char *p) {
+  char *const end = put_digits(value, length, p + 1);
+  std::copy_n(p + 1, before, p);
+  p[before] = '.';
+  return end;
+}
+
+void format_large(std::string &out, const Number &number, const NumericSettings &settings) {
+  const std::string_view digits = NumberAccess::large(number);
   const auto length = static_cast<long long>(digits.size());
-  const long long exponent = number.exponent();
   if (number.negative()) out += '-';
-  const Layout layout = layout_of(length, exponent, settings);
+  const Layout layout = layout_of(length, number.exponent(), settings);
   if (layout.exponential) {
     const auto before = static_cast<std::size_t>(layout.before_point);
-    if (digits.size() <= before) {
-      out += digits;
-      out.append(before - digits.size(), '0');
-    } else {
-      out += digits.substr(0, before);
-      out += '.';
-      out += digits.substr(before);
-    }
-    out += layout.shown_exponent < 0 ? "E-" : "E+";
+    // Always more digits than the at most three before the point.
+    out += digits.substr(0, before);
+    out += '.';
+    out += digits.substr(before);
+    std::array<char, 24> exponent_text{};
+    char *p = exponent_text.data();
+    *p++ = 'E';
+    *p++ = layout.shown_exponent < 0 ? '-' : '+';
     const long long magnitude =
         layout.shown_exponent < 0 ? -layout.shown_exponent : layout.shown_exponent;
-    std::array<char, 24> exponent_text{};
-    const auto end =
-        std::to_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), magnitude)
-            .ptr;
-    out.append(exponent_text.data(), end);
+    p = std::to_chars(p, exponent_text.data() + exponent_text.size(), magnitude).ptr;
+    out.append(exponent_text.data(), p);
     return;
   }
-  const long long point = length + exponent;  // digits before the point
+  const long long point = length + number.exponent();  // digits before the point
   if (point < 1) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -1555,6 +1613,59 @@ void format_to(std::string &out, const Number &number, const NumericSettings &se
     out += '.';
     out += digits.substr(static_cast<std::size_t>(point));
   }
+}
+
+}  // namespace
+
+// A small coefficient is laid out in a buffer on the stack and appended at once: its
+// digits, a point, at most five zeros before them or two after (engineering notation's),
+// an exponent. Only the zeros plain notation puts after the digits, up to DIGITS of them,
+// are appended apart.
+void format_to(std::string &out, const Number &number, const NumericSettings &settings) {
+  if (!NumberAccess::is_small(number)) {
+    format_large(out, number, settings);
+    return;
+  }
+  const u128 value = NumberAccess::small(number);
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  const auto length = static_cast<long long>(number.digit_count());
+  const long long exponent = number.exponent();
+  std::array<char, 96> buffer;
+  char *p = buffer.data();
+  if (number.negative()) *p++ = '-';
+  long long zeros_after = 0;
+  const Layout layout = layout_of(length, exponent, settings);
+  if (layout.exponential) {
+    if (length <= layout.before_point) {
+      p = put_digits(value, length, p);
+      p = std::fill_n(p, layout.before_point - length, '0');
+    } else {
+      p = put_digits_with_point(value, length, layout.before_point, p);
+    }
+    *p++ = 'E';
+    *p++ = layout.shown_exponent < 0 ? '-' : '+';
+    const long long magnitude =
+        layout.shown_exponent < 0 ? -layout.shown_exponent : layout.shown_exponent;
+    p = std::to_chars(p, buffer.data() + buffer.size(), magnitude).ptr;
+  } else {
+    const long long point = length + exponent;  // digits before the point
+    if (point < 1) {
+      *p++ = '0';
+      *p++ = '.';
+      p = std::fill_n(p, -point, '0');
+      p = put_digits(value, length, p);
+    } else if (point >= length) {
+      p = put_digits(value, length, p);
+      zeros_after = point - length;
+    } else {
+      p = put_digits_with_point(value, length, point, p);
+    }
+  }
+  out.append(buffer.data(), p);
+  if (zeros_after > 0) out.append(static_cast<std::size_t>(zeros_after), '0');
 }
 
 std::string format(const Number &number, const NumericSettings &settings) {
