@@ -178,6 +178,27 @@ u128 ten_to(long long n) {
 
 constexpr u128 u64_top = ~std::uint64_t{0};
 
+constexpr std::array<std::uint64_t, 20> make_powers64() {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}
+constexpr std::array<std::uint64_t, 20> power10_64 = make_powers64();
+
+// Ten to the n in the type of the values it scales: the path through machine integers
+// works in 64 bits where its values fit, as most do at DIGITS 9, and in 128 bits otherwise.
+template <class T>
+T power_of_ten(long long n);
+template <>
+std::uint64_t power_of_ten<std::uint64_t>(long long n) {
+  return power10_64[static_cast<std::size_t>(n)];
+}
+template <>
+u128 power_of_ten<u128>(long long n) {
+  return ten_to(n);
+}
+
 int bit_length(u128 value) {
   const auto high = static_cast<std::uint64_t>(value >> 64);
   if (high != 0) return 128 - __builtin_clzll(high);
@@ -186,6 +207,12 @@ int bit_length(u128 value) {
 }
 
 // The count of decimal digits; 1 for zero.
+long long digits_in(std::uint64_t value) {
+  if (value == 0) return 1;
+  const long long estimate = ((64 - __builtin_clzll(value)) * 1233) >> 12;
+  return estimate + (value >= power10_64[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
 long long digits_in(u128 value) {
   if (value == 0) return 1;
   // floor(bits * log10(2)) is the count less one or less two.
@@ -240,6 +267,10 @@ std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
     default:
       return 0;
   }
+}
+
+std::uint64_t divide_by_power(std::uint64_t value, long long n) {
+  return divide64_by_power(value, n);
 }
 
 // value / 10^n and whether 10^n divides it, in 64 bits where they fit, as most values at
@@ -417,9 +448,11 @@ Range range_of(const Layout &layout) {
 // (the zeros plain notation shows after the digits, and those engineering notation needs
 // before the point, become digits), and whether its exponent is in range.
 // out is zero as Number() made it; length is the value's count of digits.
-Range finish_small(bool negative, u128 value, long long length, long long exponent,
-                   const NumericSettings &settings, Number &out) {
-  if (value == 0) return Range::ok;
+// finish_small takes the common case, plain notation with no zeros to add, on the way;
+// finish_small_laid_out the others.
+[[gnu::noinline]] Range finish_small_laid_out(bool negative, u128 value, long long length,
+                                              long long exponent, const NumericSettings &settings,
+                                              Number &out) {
   const Layout layout = layout_of(length, exponent, settings);
   if (layout.exponential) {
     if (length < layout.before_point) {
@@ -445,6 +478,18 @@ Range finish_small(bool negative, u128 value, long long length, long long expone
   return range_of(layout);
 }
 
+[[gnu::always_inline]] inline Range finish_small(bool negative, u128 value, long long length,
+                                                 long long exponent,
+                                                 const NumericSettings &settings, Number &out) {
+  if (value == 0) return Range::ok;
+  const long long position = exponent + length;  // as in layout_of
+  if (exponent <= 0 && position >= -5 && position <= settings.digits) {
+    NumberAccess::set(out, negative, value, exponent, length);
+    return Range::ok;
+  }
+  return finish_small_laid_out(negative, value, length, exponent, settings, out);
+}
+
 Range finish_wide(bool negative, std::string digits, long long exponent,
                   const NumericSettings &settings, Number &out) {
   if (digits[0] == '0') {
@@ -467,11 +512,9 @@ Range finish_wide(bool negative, std::string digits, long long exponent,
   return range_of(layout);
 }
 
-// PostOp's rounding to DIGITS, half up: the digit after the last kept decides. Returns the
-// count of digits left.
-long long round_small(u128 &value, long long &exponent, long long digits) {
-  const long long length = digits_in(value);
-  if (length <= digits) return length;
+// PostOp's rounding of a value of length digits, more than DIGITS, half up: the digit after
+// the last kept decides. Returns the count of digits left.
+long long round_small(u128 &value, long long &exponent, long long length, long long digits) {
   const long long dropped = length - digits;
   const u128 head = divide_by_power(value, dropped - 1) + 5;  // DIGITS + 1 digits, plus 5
   if (head >= ten_to(digits + 1)) {  // a carry: 999.5 becomes 1000, one digit more
@@ -530,6 +573,7 @@ struct SmallResult {
   bool negative = false;
   u128 value = 0;
   long long exponent = 0;
+  long long length = 0;  // of value, where the operation knows it; 0 when not counted
 };
 
 struct WideResult {
@@ -538,9 +582,10 @@ struct WideResult {
   long long exponent = 0;
 };
 
-Range post_op_small(SmallResult &r, long long digits, bool strip, const NumericSettings &settings,
-                    Number &out) {
-  long long length = round_small(r.value, r.exponent, digits);
+[[gnu::always_inline]] inline Range post_op_small(SmallResult &r, long long digits, bool strip,
+                                                  const NumericSettings &settings, Number &out) {
+  long long length = r.length != 0 ? r.length : digits_in(r.value);
+  if (length > digits) length = round_small(r.value, r.exponent, length, digits);
   if (strip) strip_small(r.value, r.exponent, length);
   return finish_small(r.negative, r.value, length, r.exponent, settings, out);
 }
@@ -574,7 +619,8 @@ struct WideOperand {
   bool is_zero() const { return digits[0] == '0'; }
 };
 
-bool prepare_small(const Number &n, long long digits, SmallOperand &out) {
+[[gnu::always_inline]] inline bool prepare_small(const Number &n, long long digits,
+                                                 SmallOperand &out) {
   const long long keep = digits + 1;
   out.negative = n.negative();
   out.exponent = n.exponent();
@@ -651,29 +697,22 @@ Alignment align(long long length1, long long exponent1, long long length2, long 
 }
 
 // The operand's digits after shift zeros, cut or padded with zeros to size digits.
-u128 window_small(u128 value, long long length, long long shift, long long size) {
+template <class T>
+T window_small(T value, long long length, long long shift, long long size) {
   const long long total = shift + length;
   if (total >= size) return divide_by_power(value, total - size);
-  return value * ten_to(size - total);
+  return value * power_of_ten<T>(size - total);
 }
 
-// False when the digits would not fit: the window and a carry must.
-bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long long now,
-               SmallResult &out) {
-  if (b.value == 0) {
-    out = {a.negative, a.value, a.exponent};
-    return true;
-  }
-  if (a.value == 0) {
-    out = {b.negative != subtract, b.value, b.exponent};
-    return true;
-  }
-  const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
-  if (al.size + 1 > small_digits) return false;
-  const u128 w1 = window_small(a.value, a.length, al.shift1, al.size);
-  const u128 w2 = window_small(b.value, b.length, al.shift2, al.size);
-  const bool negative2 = b.negative != subtract;
-  u128 sum = 0;
+// The sum or difference of the aligned operands in T, rounded to NowDigits from the top of
+// the window (or of a carry beyond it).
+template <class T>
+[[gnu::always_inline]] inline void add_windows(const SmallOperand &a, const SmallOperand &b,
+                                               bool negative2, const Alignment &al, long long now,
+                                               SmallResult &out) {
+  const T w1 = window_small(static_cast<T>(a.value), a.length, al.shift1, al.size);
+  const T w2 = window_small(static_cast<T>(b.value), b.length, al.shift2, al.size);
+  T sum = 0;
   bool negative = false;
   if (a.negative == negative2) {
     sum = w1 + w2;
@@ -687,19 +726,21 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
   }
   long long exponent = al.exponent;
   long long size = al.size;
-  const long long length = digits_in(sum);
+  long long length = digits_in(sum);
   if (length > size) ++size;  // the carry digit counts
   const long long drop = size - now;
   if (drop > 0) {
     const long long keep = length - drop;
+    length = keep;
     if (keep > 0) {
-      const u128 head = divide_by_power(sum, drop - 1) + 5;
-      if (head >= ten_to(keep + 1)) {
+      const T head = divide_by_power(sum, drop - 1) + 5;
+      if (head >= power_of_ten<T>(keep + 1)) {
         // A carry: the extra digit stays unless it makes one too many.
         if (keep < now) {
-          sum = ten_to(keep);
+          sum = power_of_ten<T>(keep);
+          ++length;
         } else {
-          sum = ten_to(keep - 1);
+          sum = power_of_ten<T>(keep - 1);
           ++exponent;
         }
       } else {
@@ -708,9 +749,31 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
       exponent += drop;
     } else {
       sum = 0;
+      length = 1;
     }
   }
-  out = {negative && sum != 0, sum, exponent};
+  out = {negative && sum != 0, sum, exponent, length};
+}
+
+// False when the digits would not fit: the window and a carry must.
+[[gnu::always_inline]] inline bool add_small(const SmallOperand &a, const SmallOperand &b,
+                                             bool subtract, long long now, SmallResult &out) {
+  if (b.value == 0) {
+    out = {a.negative, a.value, a.exponent, a.length};
+    return true;
+  }
+  if (a.value == 0) {
+    out = {b.negative != subtract, b.value, b.exponent, b.length};
+    return true;
+  }
+  const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
+  if (al.size + 1 > small_digits) return false;
+  // Windows of at most 18 digits and operands of at most 19: the sum is below 2 * 10^18.
+  if (al.size <= 18 && a.length <= 19 && b.length <= 19) {
+    add_windows<std::uint64_t>(a, b, b.negative != subtract, al, now, out);
+  } else {
+    add_windows<u128>(a, b, b.negative != subtract, al, now, out);
+  }
   return true;
 }
 
@@ -967,7 +1030,8 @@ std::uint64_t limb_count(long long digits) {
 // ---------------------------------------------------------------------------------------
 // Multiply and DivType.
 
-bool multiply_small(const SmallOperand &a, const SmallOperand &b, SmallResult &out) {
+[[gnu::always_inline]] inline bool multiply_small(const SmallOperand &a, const SmallOperand &b,
+                                                  SmallResult &out) {
   if (a.length + b.length > small_digits) return false;
   out = {a.negative != b.negative, a.value * b.value, a.exponent + b.exponent};
   return true;
@@ -1231,7 +1295,7 @@ Range arith(Operation op, const Number &left, const Number &right, const Numeric
 // PostOp alone, for '**': a's coefficient rounded to DIGITS, its trailing zeros removed.
 Range post_op_number(const Number &a, const NumericSettings &settings, Number &out) {
   if (NumberAccess::is_small(a)) {
-    SmallResult r{a.negative(), NumberAccess::small(a), a.exponent()};
+    SmallResult r{a.negative(), NumberAccess::small(a), a.exponent(), length_of(a)};
     return post_op_small(r, settings.digits, true, settings, out);
   }
   return post_op_wide({a.negative(), NumberAccess::large(a), a.exponent()}, settings.digits, true,
@@ -1284,16 +1348,69 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   return bits;
 }
 
+// Power as below for a whole number n of at most 19 digits, read from the number itself,
+// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
+// the quotient 1 / a of as many and one more. Each step is the multiplication the general path
+// does, on the same numbers, with the same units of work; false where the steps would not fit or
+// one leaves the exponent's range, for the general path to compute (and word the error).
+bool power_small(const Number &left, const Number &right, const ArithmeticContext &context,
+                 Number &result) {
+  const NumericSettings &settings = context.settings;
+  const long long digits = settings.digits;
+  if (!NumberAccess::is_small(right) || !NumberAccess::is_small(left)) return false;
+  const long long length = length_of(right) + right.exponent();  // L, at least 1
+  if (length > 19) return false;
+  const long long working_digits = digits + length + 1;
+  if (2 * working_digits + (right.negative() ? 1 : 0) > small_digits) return false;
+  const u128 coefficient = NumberAccess::small(right);
+  const auto n = static_cast<std::uint64_t>(right.exponent() >= 0
+                                                ? coefficient * ten_to(right.exponent())
+                                                : divide_by_power(coefficient, -right.exponent()));
+  NumericSettings working = settings;
+  working.digits = static_cast<int>(working_digits);
+  SmallOperand base;
+  prepare_small(left, digits, base);
+  const Number x = NumberAccess::make(base.negative, base.value, base.exponent);
+  Number a = Number::from_integer(1);
+  const auto step = [&](Operation op, const Number &l, const Number &r) {
+    charge(context, 64);
+    SmallOperand p;
+    SmallOperand q;
+    prepare_small(l, working_digits, p);
+    prepare_small(r, working_digits, q);
+    SmallResult product;
+    if (op == Operation::multiply) {
+      if (!multiply_small(p, q, product)) return false;
+    } else {
+      if (q.value == 0) raise_zero_divisor();
+      if (!divide_small(p, q, working_digits, product)) return false;
+    }
+    charge(context, units(p.length + q.length));
+    Number next;
+    if (post_op_small(product, working_digits, strips(op), working, next) != Range::ok)
+      return false;
+    a = std::move(next);
+    return true;
+  };
+  for (int bit = 63 - __builtin_clzll(n);; --bit) {
+    if (((n >> bit) & 1) != 0 && !step(Operation::multiply, a, x)) return false;
+    if (bit == 0) break;
+    if (!step(Operation::multiply, a, a)) return false;
+  }
+  if (right.negative() && !step(Operation::divide, Number::from_integer(1), a)) return false;
+  const Range range = post_op_number(a, settings, result);
+  if (range != Range::ok) raise_range(range, left, "**", right, settings);
+  return true;
+}
+
 // Power: the bits of the whole number n from the left, squaring and multiplying at DIGITS +
 // L + 1 digits (L the digits of n), each step an ArithOp of its own; for a negative n, 1
 // divided by that; then PostOp at DIGITS, which removes insignificant trailing zeros.
-Number power(const Number &left, const Number &right, const ArithmeticContext &context, bool fast) {
+// right is whole and not zero; result is zero as Number() made it.
+[[gnu::noinline]] void power_general(const Number &left, const Number &right,
+                                     const ArithmeticContext &context, bool fast, Number &result) {
   const NumericSettings &settings = context.settings;
   const long long digits = settings.digits;
-  if (!is_whole(right, settings.digits)) {
-    throw RexxError(26, 8, {operand_text(right, settings)});
-  }
-  if (right.is_zero()) return Number::from_integer(1);
   // The whole number's digits: no fraction but zeros, so the digits before the point.
   std::array<char, 40> buffer{};
   const std::string_view all = NumberAccess::digits(right, buffer);
@@ -1339,10 +1456,22 @@ Number power(const Number &left, const Number &right, const ArithmeticContext &c
     step(Operation::multiply, a, a, true);
   }
   if (negative_power) step(Operation::divide, Number::from_integer(1), a, false);
-  Number result;
   const Range range = post_op_number(a, settings, result);
   if (range != Range::ok) raise_range(range, left, "**", right, settings);
-  return result;
+}
+
+// result is zero as Number() made it.
+void power(const Number &left, const Number &right, const ArithmeticContext &context, bool fast,
+           Number &result) {
+  if (!is_whole(right, context.settings.digits)) {
+    throw RexxError(26, 8, {operand_text(right, context.settings)});
+  }
+  if (right.is_zero()) {
+    NumberAccess::set(result, false, 1, 0, 1);
+    return;
+  }
+  if (fast && power_small(left, right, context, result)) return;
+  power_general(left, right, context, fast, result);
 }
 
 Number compute_with(Operation op, const Number &left, const Number &right,
@@ -1355,7 +1484,7 @@ Number compute_with(Operation op, const Number &left, const Number &right,
   // One object returned, so that the result is made in place.
   Number result;
   if (op == Operation::power) {
-    result = power(left, right, context, fast);
+    power(left, right, context, fast, result);
   } else {
     const Range range = arith(op, left, right, context.settings, context, fast, result);
     if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
@@ -1540,39 +1669,88 @@ constexpr std::array<char, 200> make_digit_pairs() {
   }
   return pairs;
 }
-// "00" to "99": the digits of a number are written two at a time, which halves the
-// divisions.
+// "00" to "99": digits are written two at a time.
 constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
 
-// The count digits of value (exactly that many: leading zeros where value is shorter),
-// ending at end.
-void put_digits64(std::uint64_t value, char *end, long long count) {
-  for (; count >= 2; count -= 2) {
-    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
-    value /= 100;
-    *--end = digit_pairs[pair + 1];
-    *--end = digit_pairs[pair];
+char *put_pair(std::uint64_t pair, char *p) {
+  const std::size_t at = 2 * static_cast<std::size_t>(pair);
+  p[0] = digit_pairs[at];
+  p[1] = digit_pairs[at + 1];
+  return p + 2;
+}
+
+// y holds a number below 100 (below 10 for an odd count) and a fraction of F bits: the
+// first one or two of count digits, then each further pair the whole part of the fraction
+// times 100.
+template <int F>
+char *put_fixed_point(std::uint64_t y, long long count, char *p) {
+  constexpr std::uint64_t fraction = (std::uint64_t{1} << F) - 1;
+  if (count % 2 == 1) {
+    *p++ = static_cast<char>('0' + (y >> F));
+  } else {
+    p = put_pair(y >> F, p);
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  for (long long pairs = (count - 1) / 2; pairs > 0; --pairs) {
+    y = (y & fraction) * 100;
+    p = put_pair(y >> F, p);
+  }
+  return p;
+}
+
+// Exactly count digits of value (below 10^count, so leading zeros where it is shorter),
+// count at most 9, with one multiplication for all of them and one more for each pair:
+// value times 2^F / 10^(count - 1 or 2), rounded up, is the fixed-point quotient that
+// put_fixed_point reads, and for these values and constants its error never reaches a digit
+// (checked for every value of each count).
+char *put_short(std::uint64_t value, long long count, char *p) {
+  switch (count) {
+    case 1:
+      *p = static_cast<char>('0' + value);
+      return p + 1;
+    case 2:
+      return put_pair(value, p);
+    case 3:
+    case 4:
+      return put_fixed_point<32>(value * 42'949'673ULL, count, p);  // 2^32 / 10^2
+    case 5:
+    case 6:
+      return put_fixed_point<32>(value * 429'497ULL, count, p);  // 2^32 / 10^4
+    case 7:
+    case 8:
+      return put_fixed_point<48>(value * 281'474'977ULL, count, p);  // 2^48 / 10^6
+    default:
+      return put_fixed_point<57>(value * 1'441'151'881ULL, count, p);  // 2^57 / 10^8
+  }
+}
+
+// Exactly count digits of value, count at most 19: eight at a time from the right.
+char *put_digits64(std::uint64_t value, long long count, char *p) {
+  if (count <= 9) return put_short(value, count, p);
+  constexpr std::uint64_t eight = 100'000'000;
+  const std::uint64_t high = value / eight;
+  p = put_digits64(high, count - 8, p);
+  return put_short(value - high * eight, 8, p);
 }
 
 // The length digits of a small coefficient at p; returns their end.
 char *put_digits(u128 value, long long length, char *p) {
-  char *const end = p + length;
-  if (value <= u64_top) {
-    put_digits64(static_cast<std::uint64_t>(value), end, length);
-    return end;
-  }
-  // Nineteen digits at a time through 64-bit arithmetic; a coefficient below 10^38 has
-  // two such chunks.
+  if (length <= 19) return put_digits64(static_cast<std::uint64_t>(value), length, p);
+  // A coefficient below 10^38 is two chunks of 19 digits at most.
   constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;
-  put_digits64(static_cast<std::uint64_t>(value % chunk), end, 19);
-  put_digits64(static_cast<std::uint64_t>(value / chunk), end - 19, length - 19);
-  return end;
+  p = put_digits64(static_cast<std::uint64_t>(value / chunk), length - 19, p);
+  return put_digits64(static_cast<std::uint64_t>(value % chunk), 19, p);
 }
 
 // The digits of a small coefficient with a point after the first before of them.
 char *put_digits_with_point(u128 value, long long length, long long before, char *p) {
+  if (length <= 19) {
+    const auto v = static_cast<std::uint64_t>(value);
+    const long long after = length - before;
+    const std::uint64_t whole = divide64_by_power(v, after);
+    p = put_digits64(whole, before, p);
+    *p++ = '.';
+    return put_digits64(v - whole * power10_64[static_cast<std::size_t>(after)], after, p);
+  }
   char *const end = put_digits(value, length, p + 1);
   std::copy_n(p + 1, before, p);
   p[before] = '.';
