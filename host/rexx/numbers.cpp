@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <compare>
 #include <concepts>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,13 +209,13 @@ int bit_length(u128 value) {
 }
 
 // The count of decimal digits; 1 for zero.
-long long digits_in(std::uint64_t value) {
+[[gnu::always_inline]] inline long long digits_in(std::uint64_t value) {
   if (value == 0) return 1;
   const long long estimate = ((64 - __builtin_clzll(value)) * 1233) >> 12;
   return estimate + (value >= power10_64[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
-long long digits_in(u128 value) {
+[[gnu::always_inline]] inline long long digits_in(u128 value) {
   if (value == 0) return 1;
   // floor(bits * log10(2)) is the count less one or less two.
   const long long estimate = (bit_length(value) * 1233) >> 12;
@@ -222,7 +224,7 @@ long long digits_in(u128 value) {
 
 // v / 10^n by constant divisors, which compile to a multiplication: a division by a
 // variable takes tens of cycles, and an operation at DIGITS 9 does several.
-std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
+[[gnu::always_inline]] inline std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
   switch (n) {
     case 0:
       return v;
@@ -269,18 +271,18 @@ std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
   }
 }
 
-std::uint64_t divide_by_power(std::uint64_t value, long long n) {
+[[gnu::always_inline]] inline std::uint64_t divide_by_power(std::uint64_t value, long long n) {
   return divide64_by_power(value, n);
 }
 
 // value / 10^n and whether 10^n divides it, in 64 bits where they fit, as most values at
 // DIGITS 9 do.
-u128 divide_by_power(u128 value, long long n) {
+[[gnu::always_inline]] inline u128 divide_by_power(u128 value, long long n) {
   if (value <= u64_top) return divide64_by_power(static_cast<std::uint64_t>(value), n);
   return value / ten_to(n);
 }
 
-bool divisible_by_power(u128 value, long long n) {
+[[gnu::always_inline]] inline bool divisible_by_power(u128 value, long long n) {
   if (value <= u64_top) {
     if (n >= 20) return value == 0;
     const auto v = static_cast<std::uint64_t>(value);
@@ -322,7 +324,7 @@ bool all_zeros(std::string_view digits) {
   return digits.find_first_not_of('0') == std::string_view::npos;
 }
 
-void charge(const ArithmeticContext &context, std::uint64_t units) {
+[[gnu::always_inline]] inline void charge(const ArithmeticContext &context, std::uint64_t units) {
   if (context.work == nullptr) return;
   *context.work += units;
   if (context.limits != nullptr && *context.work > context.limits->work) {
@@ -352,9 +354,12 @@ class NumberAccess {
   // Any n becomes the small number: coefficient of length digits (1 for zero).
   static void assign(Number &n, bool negative, u128 coefficient, long long exponent,
                      long long length) {
-    if (n.large_ != nullptr) n.large_.reset();
+    if (n.large_ != nullptr) drop_large(n);
     set(n, negative, coefficient, exponent, length);
   }
+
+  // Apart, so that the callers' common path holds no shared pointer's release.
+  [[gnu::noinline]] static void drop_large(Number &n) { n.large_.reset(); }
 
   // n is zero as Number() made it; coefficient is not zero and has length digits.
   static void set(Number &n, bool negative, u128 coefficient, long long exponent,
@@ -514,7 +519,8 @@ Range finish_wide(bool negative, std::string digits, long long exponent,
 
 // PostOp's rounding of a value of length digits, more than DIGITS, half up: the digit after
 // the last kept decides. Returns the count of digits left.
-long long round_small(u128 &value, long long &exponent, long long length, long long digits) {
+[[gnu::always_inline]] inline long long round_small(u128 &value, long long &exponent,
+                                                    long long length, long long digits) {
   const long long dropped = length - digits;
   const u128 head = divide_by_power(value, dropped - 1) + 5;  // DIGITS + 1 digits, plus 5
   if (head >= ten_to(digits + 1)) {  // a carry: 999.5 becomes 1000, one digit more
@@ -552,7 +558,8 @@ void round_wide(std::string &digits, long long &exponent, long long keep) {
   }
 }
 
-void strip_small(u128 &value, long long &exponent, long long &length) {
+[[gnu::always_inline]] inline void strip_small(u128 &value, long long &exponent,
+                                               long long &length) {
   if (value == 0) return;
   while (divisible_by_power(value, 1)) {
     value = divide_by_power(value, 1);
@@ -619,25 +626,30 @@ struct WideOperand {
   bool is_zero() const { return digits[0] == '0'; }
 };
 
+// The first keep digits of a long coefficient (keep at most 38); returned, not stored through
+// a reference, so that the caller's operand stays in registers.
+[[gnu::noinline]] SmallOperand prepare_long(const Number &n, long long keep) {
+  return {
+      n.negative(),
+      value_of(std::string_view(NumberAccess::large(n)).substr(0, static_cast<std::size_t>(keep))),
+      keep, n.exponent() + length_of(n) - keep};
+}
+
 [[gnu::always_inline]] inline bool prepare_small(const Number &n, long long digits,
                                                  SmallOperand &out) {
   const long long keep = digits + 1;
+  if (!NumberAccess::is_small(n)) {
+    if (keep > small_digits) return false;
+    out = prepare_long(n, keep);
+    return true;
+  }
   out.negative = n.negative();
   out.exponent = n.exponent();
-  const long long length = length_of(n);
-  if (NumberAccess::is_small(n)) {
-    out.value = NumberAccess::small(n);
-    out.length = length;
-    if (length > keep) {
-      out.value = divide_by_power(out.value, length - keep);
-      out.exponent += length - keep;
-      out.length = keep;
-    }
-  } else {
-    if (keep > small_digits) return false;
-    out.value = value_of(
-        std::string_view(NumberAccess::large(n)).substr(0, static_cast<std::size_t>(keep)));
-    out.exponent += length - keep;
+  out.value = NumberAccess::small(n);
+  out.length = length_of(n);
+  if (out.length > keep) {
+    out.value = divide_by_power(out.value, out.length - keep);
+    out.exponent += out.length - keep;
     out.length = keep;
   }
   if (out.value == 0) out.exponent = 0;
@@ -698,7 +710,8 @@ Alignment align(long long length1, long long exponent1, long long length2, long 
 
 // The operand's digits after shift zeros, cut or padded with zeros to size digits.
 template <class T>
-T window_small(T value, long long length, long long shift, long long size) {
+[[gnu::always_inline]] inline T window_small(T value, long long length, long long shift,
+                                             long long size) {
   const long long total = shift + length;
   if (total >= size) return divide_by_power(value, total - size);
   return value * power_of_ten<T>(size - total);
@@ -1059,8 +1072,8 @@ WideResult multiply_wide(const WideOperand &a, const WideOperand &b,
 enum class Division { ok, too_long };
 
 // '/': DIGITS + 1 digits of the quotient or more, cut; PostOp rounds them.
-bool divide_small(const SmallOperand &a, const SmallOperand &b, long long digits,
-                  SmallResult &out) {
+[[gnu::always_inline]] inline bool divide_small(const SmallOperand &a, const SmallOperand &b,
+                                                long long digits, SmallResult &out) {
   const long long shift = digits + 1 - a.length + b.length;
   u128 numerator = 0;
   if (shift >= 0) {
@@ -1099,8 +1112,9 @@ WideResult divide_wide(const WideOperand &a, const WideOperand &b, long long dig
 
 // '%' and '//' once the quotient is known to have at most DIGITS + 1 digits. The remainder
 // is a - q * b exactly, its last digit where the last of either operand's is.
-bool whole_divide_small(const SmallOperand &a, const SmallOperand &b, Operation op,
-                        long long digits, SmallResult &out, Division &division) {
+[[gnu::always_inline]] inline bool whole_divide_small(const SmallOperand &a, const SmallOperand &b,
+                                                      Operation op, long long digits,
+                                                      SmallResult &out, Division &division) {
   const long long low = std::min(a.exponent, b.exponent);
   const long long shift1 = a.exponent - low;
   const long long shift2 = b.exponent - low;
@@ -1198,22 +1212,49 @@ bool strips(Operation op) {
 }
 
 // out is zero as Number() made it.
-bool arith_small(Operation op, const Number &left, const Number &right,
-                 const NumericSettings &settings, const ArithmeticContext &context, Number &out,
-                 Range &range) {
+// Each operator's path has its own operands and result, so that those of one held in
+// memory for a call do not keep the others' there.
+[[gnu::always_inline]] inline bool add_arith_small(bool subtract, const Number &left,
+                                                   const Number &right,
+                                                   const NumericSettings &settings,
+                                                   const ArithmeticContext &context, Number &out,
+                                                   Range &range) {
+  const long long digits = settings.digits;
+  SmallOperand a;
+  SmallOperand b;
+  if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
+  SmallResult r;
+  if (!add_small(a, b, subtract, digits, r)) return false;
+  charge(context, units(a.length + b.length));
+  range = post_op_small(r, digits, false, settings, out);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool multiply_arith_small(const Number &left, const Number &right,
+                                                        const NumericSettings &settings,
+                                                        const ArithmeticContext &context,
+                                                        Number &out, Range &range) {
+  const long long digits = settings.digits;
+  SmallOperand a;
+  SmallOperand b;
+  if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
+  SmallResult r;
+  if (!multiply_small(a, b, r)) return false;
+  charge(context, units(a.length + b.length));
+  range = post_op_small(r, digits, false, settings, out);
+  return true;
+}
+
+[[gnu::noinline]] bool divide_arith_small(Operation op, const Number &left, const Number &right,
+                                          const NumericSettings &settings,
+                                          const ArithmeticContext &context, Number &out,
+                                          Range &range) {
   const long long digits = settings.digits;
   SmallOperand a;
   SmallOperand b;
   if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
   SmallResult r;
   switch (op) {
-    case Operation::add:
-    case Operation::subtract:
-      if (!add_small(a, b, op == Operation::subtract, digits, r)) return false;
-      break;
-    case Operation::multiply:
-      if (!multiply_small(a, b, r)) return false;
-      break;
     case Operation::divide:
     case Operation::integer_divide:
     case Operation::remainder: {
@@ -1235,12 +1276,28 @@ bool arith_small(Operation op, const Number &left, const Number &right,
       if (division == Division::too_long) raise_too_long(op, left, right, settings);
       break;
     }
-    case Operation::power:
+    default:
       return false;
   }
   charge(context, units(a.length + b.length));
   range = post_op_small(r, digits, strips(op), settings, out);
   return true;
+}
+
+bool arith_small(Operation op, const Number &left, const Number &right,
+                 const NumericSettings &settings, const ArithmeticContext &context, Number &out,
+                 Range &range) {
+  switch (op) {
+    case Operation::add:
+    case Operation::subtract:
+      return add_arith_small(op == Operation::subtract, left, right, settings, context, out, range);
+    case Operation::multiply:
+      return multiply_arith_small(left, right, settings, context, out, range);
+    case Operation::power:
+      return false;
+    default:
+      return divide_arith_small(op, left, right, settings, context, out, range);
+  }
 }
 
 Range arith_wide(Operation op, const Number &left, const Number &right,
@@ -1353,6 +1410,29 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
 // the quotient 1 / a of as many and one more. Each step is the multiplication the general path
 // does, on the same numbers, with the same units of work; false where the steps would not fit or
 // one leaves the exponent's range, for the general path to compute (and word the error).
+// One step of power_small: p times q, or p divided by q, rounded at the working digits as
+// ArithOp rounds it, then prepared at them as the next step takes it: into a, and as a
+// number into a_number. False where it does not fit or its exponent is out of range.
+[[gnu::always_inline]] inline bool power_step(bool multiply, const SmallOperand &p,
+                                              const SmallOperand &q, const NumericSettings &working,
+                                              const ArithmeticContext &context, SmallOperand &a,
+                                              Number &a_number) {
+  charge(context, 64);
+  SmallResult r;
+  if (multiply) {
+    if (!multiply_small(p, q, r)) return false;
+  } else {
+    if (q.value == 0) raise_zero_divisor();
+    if (!divide_small(p, q, working.digits, r)) return false;
+  }
+  charge(context, units(p.length + q.length));
+  Number next;
+  if (post_op_small(r, working.digits, !multiply, working, next) != Range::ok) return false;
+  prepare_small(next, working.digits, a);
+  a_number = std::move(next);
+  return true;
+}
+
 bool power_small(const Number &left, const Number &right, const ArithmeticContext &context,
                  Number &result) {
   const NumericSettings &settings = context.settings;
@@ -1368,37 +1448,24 @@ bool power_small(const Number &left, const Number &right, const ArithmeticContex
                                                 : divide_by_power(coefficient, -right.exponent()));
   NumericSettings working = settings;
   working.digits = static_cast<int>(working_digits);
-  SmallOperand base;
-  prepare_small(left, digits, base);
-  const Number x = NumberAccess::make(base.negative, base.value, base.exponent);
-  Number a = Number::from_integer(1);
-  const auto step = [&](Operation op, const Number &l, const Number &r) {
-    charge(context, 64);
-    SmallOperand p;
-    SmallOperand q;
-    prepare_small(l, working_digits, p);
-    prepare_small(r, working_digits, q);
-    SmallResult product;
-    if (op == Operation::multiply) {
-      if (!multiply_small(p, q, product)) return false;
-    } else {
-      if (q.value == 0) raise_zero_divisor();
-      if (!divide_small(p, q, working_digits, product)) return false;
-    }
-    charge(context, units(p.length + q.length));
-    Number next;
-    if (post_op_small(product, working_digits, strips(op), working, next) != Range::ok)
+  // The base prepared at DIGITS is as the steps prepare it again: it has at most DIGITS + 1
+  // digits.
+  SmallOperand x;
+  prepare_small(left, digits, x);
+  SmallOperand a{false, 1, 1, 0};
+  Number a_number = Number::from_integer(1);
+  for (int bit = 63 - std::countl_zero(n);; --bit) {
+    if (((n >> bit) & 1) != 0 && !power_step(true, a, x, working, context, a, a_number)) {
       return false;
-    a = std::move(next);
-    return true;
-  };
-  for (int bit = 63 - __builtin_clzll(n);; --bit) {
-    if (((n >> bit) & 1) != 0 && !step(Operation::multiply, a, x)) return false;
+    }
     if (bit == 0) break;
-    if (!step(Operation::multiply, a, a)) return false;
+    if (!power_step(true, a, a, working, context, a, a_number)) return false;
   }
-  if (right.negative() && !step(Operation::divide, Number::from_integer(1), a)) return false;
-  const Range range = post_op_number(a, settings, result);
+  if (right.negative()) {
+    const SmallOperand one{false, 1, 1, 0};
+    if (!power_step(false, one, a, working, context, a, a_number)) return false;
+  }
+  const Range range = post_op_number(a_number, settings, result);
   if (range != Range::ok) raise_range(range, left, "**", right, settings);
   return true;
 }
@@ -1551,10 +1618,70 @@ bool take_sign(const char *&p, const char *end) {
   return negative;
 }
 
-// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
-const char *take_digits(const char *p, const char *end, std::uint64_t &value) {
-  for (; p != end && is_digit(*p); ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
+// The value of eight digits 0 to 9 held one to a byte, the first in the lowest: pairs,
+// then fours, then all eight, each a multiplication of the lanes by their weights.
+std::uint64_t eight_digits(std::uint64_t t) {
+  t = t * 10 + (t >> 8);  // in each even byte, that digit and the next
+  return ((t & 0x0000'00FF'0000'00FFULL) * (100 + (1'000'000ULL << 32)) +
+          ((t >> 16) & 0x0000'00FF'0000'00FFULL) * (1 + (10'000ULL << 32))) >>
+         32;
+}
+
+const char *take_digits_one_by_one(const char *p, const char *end, std::uint64_t &value) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
   return p;
+}
+
+// Where the bytes are in ascending order in a 64-bit word, eight characters are read at
+// once while eight remain: their digits found by one comparison of all bytes against '0' to
+// '9' (a byte above 9 once '0' is taken away sets its top bit when 0x76 is added; a carry
+// only reaches the bytes after it), and added in as above.
+// The digits' end and value, returned rather than stored through a reference, so that
+// the caller's value stays in a register.
+struct DigitsRead {
+  const char *end;
+  std::uint64_t value;
+};
+
+[[gnu::noinline]] DigitsRead take_digits_by_eight(const char *p, const char *end,
+                                                  std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, p, sizeof chunk);
+      const std::uint64_t t = chunk ^ 0x3030'3030'3030'3030ULL;
+      const std::uint64_t others = ((t + 0x7676'7676'7676'7676ULL) | t) & 0x8080'8080'8080'8080ULL;
+      if (others == 0) {
+        value = value * 100'000'000 + eight_digits(t);
+        p += 8;
+        continue;
+      }
+      const int n = std::countr_zero(others) / 8;  // the digits before the first other byte
+      if (n > 0) {
+        // Shifted up, the digits take the last n places, zeros the first.
+        value = value * power10_64[static_cast<std::size_t>(n)] + eight_digits(t << (64 - 8 * n));
+      }
+      return {p + n, value};
+    }
+  }
+  p = take_digits_one_by_one(p, end, value);
+  return {p, value};
+}
+
+// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
+// Most numbers are short, and read one digit at a time.
+[[gnu::always_inline]] inline const char *take_digits(const char *p, const char *end,
+                                                      std::uint64_t &value) {
+  if (end - p >= 8) {
+    const DigitsRead read = take_digits_by_eight(p, end, value);
+    value = read.value;
+    return read.end;
+  }
+  return take_digits_one_by_one(p, end, value);
 }
 
 const char *skip_zeros(const char *p, const char *end) {
@@ -1564,9 +1691,12 @@ const char *skip_zeros(const char *p, const char *end) {
 
 }  // namespace
 
+namespace {
+
 // One pass over the text; the coefficient is accumulated on the way, and read again only
 // when it has more than 19 significant digits (past what 64 bits hold).
-NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+[[gnu::noinline]] NumberSyntax parse_written(std::string_view text, Number &number,
+                                             NumericForm form) {
   const char *p = skip_blanks(text.data(), text.data() + text.size());
   const char *const end = text.data() + text.size();
   const bool negative = take_sign(p, end);
@@ -1642,7 +1772,7 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
   return NumberSyntax::number;
 }
 
-bool plain_integer(std::string_view text, long long &value) {
+[[gnu::noinline]] bool plain_integer_written(std::string_view text, long long &value) {
   const char *const end = text.data() + text.size();
   const char *p = skip_blanks(text.data(), end);
   const bool negative = take_sign(p, end);
@@ -1659,6 +1789,67 @@ bool plain_integer(std::string_view text, long long &value) {
   return true;
 }
 
+}  // namespace
+
+// The texts arithmetic meets most, results of operations among them, are a minus sign
+// perhaps, then digits with a point perhaps, up to the end: they are read in a loop or two
+// here. After digits only blanks and an exponent may follow, so any other character there
+// says at once that the text is not a number. The rest (blanks around the number, a plus
+// sign, an exponent, more than 19 digits) parse_written reads.
+NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t value = 0;  // exact for up to 19 digits
+  const char *const first = p;
+  p = take_digits(p, end, value);
+  long long digits = p - first;
+  long long fraction = 0;
+  if (p != end && *p == '.') {
+    const char *const after = p + 1;
+    p = take_digits(after, end, value);
+    fraction = p - after;
+    digits += fraction;
+  }
+  if (digits > 0) {
+    if (p == end && digits <= 19) {
+      if (value == 0) {
+        NumberAccess::assign(number, false, 0, 0, 1);
+      } else {
+        NumberAccess::assign(number, negative, value, -fraction, digits_in(value));
+      }
+      return NumberSyntax::number;
+    }
+    if (p != end && !blank(*p) && *p != 'e' && *p != 'E') return NumberSyntax::not_a_number;
+  }
+  return parse_written(text, number, form);
+}
+
+// As parse_number: a minus sign perhaps and up to 18 digits here, the rest apart.
+bool plain_integer(std::string_view text, long long &value) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t magnitude = 0;
+  const char *const first = p;
+  p = take_digits(p, end, magnitude);
+  const long long digits = p - first;
+  if (digits > 0) {
+    if (p == end) {
+      if (digits <= 18) {
+        const auto signed_magnitude = static_cast<long long>(magnitude);
+        value = negative ? -signed_magnitude : signed_magnitude;
+        return true;
+      }
+    } else if (!blank(*p)) {
+      return false;
+    }
+  }
+  return plain_integer_written(text, value);
+}
+
 namespace {
 
 constexpr std::array<char, 200> make_digit_pairs() {
@@ -1672,7 +1863,7 @@ constexpr std::array<char, 200> make_digit_pairs() {
 // "00" to "99": digits are written two at a time.
 constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
 
-char *put_pair(std::uint64_t pair, char *p) {
+[[gnu::always_inline]] inline char *put_pair(std::uint64_t pair, char *p) {
   const std::size_t at = 2 * static_cast<std::size_t>(pair);
   p[0] = digit_pairs[at];
   p[1] = digit_pairs[at + 1];
@@ -1683,7 +1874,7 @@ char *put_pair(std::uint64_t pair, char *p) {
 // first one or two of count digits, then each further pair the whole part of the fraction
 // times 100.
 template <int F>
-char *put_fixed_point(std::uint64_t y, long long count, char *p) {
+[[gnu::always_inline]] inline char *put_fixed_point(std::uint64_t y, long long count, char *p) {
   constexpr std::uint64_t fraction = (std::uint64_t{1} << F) - 1;
   if (count % 2 == 1) {
     *p++ = static_cast<char>('0' + (y >> F));
@@ -1702,7 +1893,7 @@ char *put_fixed_point(std::uint64_t y, long long count, char *p) {
 // value times 2^F / 10^(count - 1 or 2), rounded up, is the fixed-point quotient that
 // put_fixed_point reads, and for these values and constants its error never reaches a digit
 // (checked for every value of each count).
-char *put_short(std::uint64_t value, long long count, char *p) {
+[[gnu::always_inline]] inline char *put_short(std::uint64_t value, long long count, char *p) {
   switch (count) {
     case 1:
       *p = static_cast<char>('0' + value);
@@ -1723,13 +1914,25 @@ char *put_short(std::uint64_t value, long long count, char *p) {
   }
 }
 
-// Exactly count digits of value, count at most 19: eight at a time from the right.
-char *put_digits64(std::uint64_t value, long long count, char *p) {
-  if (count <= 9) return put_short(value, count, p);
+// Exactly count digits of value, count from 10 to 19: eight at a time from the right.
+[[gnu::noinline]] char *put_long_digits64(std::uint64_t value, long long count, char *p) {
   constexpr std::uint64_t eight = 100'000'000;
   const std::uint64_t high = value / eight;
-  p = put_digits64(high, count - 8, p);
-  return put_short(value - high * eight, 8, p);
+  const std::uint64_t low = value - high * eight;
+  if (count <= 17) {
+    p = put_short(high, count - 8, p);
+  } else {
+    const std::uint64_t top = high / eight;
+    p = put_short(top, count - 16, p);
+    p = put_short(high - top * eight, 8, p);
+  }
+  return put_short(low, 8, p);
+}
+
+// Exactly count digits of value, count at most 19.
+[[gnu::always_inline]] inline char *put_digits64(std::uint64_t value, long long count, char *p) {
+  if (count <= 9) return put_short(value, count, p);
+  return put_long_digits64(value, count, p);
 }
 
 // The length digits of a small coefficient at p; returns their end.
@@ -1742,7 +1945,8 @@ char *put_digits(u128 value, long long length, char *p) {
 }
 
 // The digits of a small coefficient with a point after the first before of them.
-char *put_digits_with_point(u128 value, long long length, long long before, char *p) {
+[[gnu::always_inline]] inline char *put_digits_with_point(u128 value, long long length,
+                                                          long long before, char *p) {
   if (length <= 19) {
     const auto v = static_cast<std::uint64_t>(value);
     const long long after = length - before;
@@ -1842,7 +2046,7 @@ void format_to(std::string &out, const Number &number, const NumericSettings &se
       p = put_digits_with_point(value, length, point, p);
     }
   }
-  out.append(buffer.data(), p);
+  out.append(buffer.data(), static_cast<std::size_t>(p - buffer.data()));
   if (zeros_after > 0) out.append(static_cast<std::size_t>(zeros_after), '0');
 }
 
