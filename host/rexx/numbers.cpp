@@ -1627,7 +1627,8 @@ std::uint64_t eight_digits(std::uint64_t t) {
          32;
 }
 
-const char *take_digits_one_by_one(const char *p, const char *end, std::uint64_t &value) {
+[[gnu::always_inline]] inline const char *take_digits_one_by_one(const char *p, const char *end,
+                                                                 std::uint64_t &value) {
   for (; p != end; ++p) {
     const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (digit > 9) break;
@@ -1791,33 +1792,41 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+using DigitReader = const char *(*)(const char *, const char *, std::uint64_t &);
+
 // The texts arithmetic meets most, results of operations among them, are a minus sign
-// perhaps, then digits with a point perhaps, up to the end: they are read in a loop or two
-// here. After digits only blanks and an exponent may follow, so any other character there
-// says at once that the text is not a number. The rest (blanks around the number, a plus
-// sign, an exponent, more than 19 digits) parse_written reads.
-NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+// perhaps, then digits with a point perhaps, up to the end: they are read with take here.
+// After digits only blanks and an exponent may follow, so any other character there says
+// at once that the text is not a number. The rest (blanks around the number, a plus sign,
+// an exponent, more than 19 digits) parse_written reads.
+template <DigitReader take>
+[[gnu::always_inline]] inline NumberSyntax parse_common(std::string_view text, Number &number,
+                                                        NumericForm form) {
   const char *p = text.data();
   const char *const end = p + text.size();
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
   std::uint64_t value = 0;  // exact for up to 19 digits
   const char *const first = p;
-  p = take_digits(p, end, value);
-  long long digits = p - first;
+  p = take(p, end, value);
+  const long long integer_digits = p - first;
   long long fraction = 0;
   if (p != end && *p == '.') {
     const char *const after = p + 1;
-    p = take_digits(after, end, value);
+    p = take(after, end, value);
     fraction = p - after;
-    digits += fraction;
   }
+  const long long digits = integer_digits + fraction;
   if (digits > 0) {
     if (p == end && digits <= 19) {
       if (value == 0) {
         NumberAccess::assign(number, false, 0, 0, 1);
       } else {
-        NumberAccess::assign(number, negative, value, -fraction, digits_in(value));
+        // Without a leading zero every digit counts.
+        const long long length = integer_digits > 0 && *first != '0' ? digits : digits_in(value);
+        NumberAccess::assign(number, negative, value, -fraction, length);
       }
       return NumberSyntax::number;
     }
@@ -1826,15 +1835,16 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
   return parse_written(text, number, form);
 }
 
-// As parse_number: a minus sign perhaps and up to 18 digits here, the rest apart.
-bool plain_integer(std::string_view text, long long &value) {
+// As parse_common: a minus sign perhaps and up to 18 digits here, the rest apart.
+template <DigitReader take>
+[[gnu::always_inline]] inline bool plain_integer_common(std::string_view text, long long &value) {
   const char *p = text.data();
   const char *const end = p + text.size();
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
   std::uint64_t magnitude = 0;
   const char *const first = p;
-  p = take_digits(p, end, magnitude);
+  p = take(p, end, magnitude);
   const long long digits = p - first;
   if (digits > 0) {
     if (p == end) {
@@ -1848,6 +1858,28 @@ bool plain_integer(std::string_view text, long long &value) {
     }
   }
   return plain_integer_written(text, value);
+}
+
+// Texts of eight characters or more, whose digits may be read eight at a time; apart, so
+// that the short texts' path makes no call but its last.
+[[gnu::noinline]] NumberSyntax parse_long(std::string_view text, Number &number, NumericForm form) {
+  return parse_common<take_digits>(text, number, form);
+}
+
+[[gnu::noinline]] bool plain_integer_long(std::string_view text, long long &value) {
+  return plain_integer_common<take_digits>(text, value);
+}
+
+}  // namespace
+
+NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+  if (text.size() >= 8) return parse_long(text, number, form);
+  return parse_common<take_digits_one_by_one>(text, number, form);
+}
+
+bool plain_integer(std::string_view text, long long &value) {
+  if (text.size() >= 8) return plain_integer_long(text, value);
+  return plain_integer_common<take_digits_one_by_one>(text, value);
 }
 
 namespace {
