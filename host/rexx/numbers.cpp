@@ -354,12 +354,19 @@ class NumberAccess {
   // Any n becomes the small number: coefficient of length digits (1 for zero).
   static void assign(Number &n, bool negative, u128 coefficient, long long exponent,
                      long long length) {
-    if (n.large_ != nullptr) drop_large(n);
-    set(n, negative, coefficient, exponent, length);
+    if (n.large_ != nullptr) {
+      assign_dropping(n, negative, coefficient, exponent, length);
+    } else {
+      set(n, negative, coefficient, exponent, length);
+    }
   }
 
-  // Apart, so that the callers' common path holds no shared pointer's release.
-  [[gnu::noinline]] static void drop_large(Number &n) { n.large_.reset(); }
+  // Apart, and last, so that the callers' common path keeps nothing across a call.
+  [[gnu::noinline]] static void assign_dropping(Number &n, bool negative, u128 coefficient,
+                                                long long exponent, long long length) {
+    n.large_.reset();
+    set(n, negative, coefficient, exponent, length);
+  }
 
   // n is zero as Number() made it; coefficient is not zero and has length digits.
   static void set(Number &n, bool negative, u128 coefficient, long long exponent,
@@ -1620,7 +1627,7 @@ bool take_sign(const char *&p, const char *end) {
 
 // The value of eight digits 0 to 9 held one to a byte, the first in the lowest: pairs,
 // then fours, then all eight, each a multiplication of the lanes by their weights.
-std::uint64_t eight_digits(std::uint64_t t) {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t t) {
   t = t * 10 + (t >> 8);  // in each even byte, that digit and the next
   return ((t & 0x0000'00FF'0000'00FFULL) * (100 + (1'000'000ULL << 32)) +
           ((t >> 16) & 0x0000'00FF'0000'00FFULL) * (1 + (10'000ULL << 32))) >>
@@ -1637,19 +1644,14 @@ std::uint64_t eight_digits(std::uint64_t t) {
   return p;
 }
 
+// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
 // Where the bytes are in ascending order in a 64-bit word, eight characters are read at
 // once while eight remain: their digits found by one comparison of all bytes against '0' to
 // '9' (a byte above 9 once '0' is taken away sets its top bit when 0x76 is added; a carry
-// only reaches the bytes after it), and added in as above.
-// The digits' end and value, returned rather than stored through a reference, so that
-// the caller's value stays in a register.
-struct DigitsRead {
-  const char *end;
-  std::uint64_t value;
-};
-
-[[gnu::noinline]] DigitsRead take_digits_by_eight(const char *p, const char *end,
-                                                  std::uint64_t value) {
+// only reaches the bytes after it), and added in as above. Only the texts of eight
+// characters or more come here; the others are read one digit at a time.
+[[gnu::always_inline]] inline const char *take_digits(const char *p, const char *end,
+                                                      std::uint64_t &value) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
       std::uint64_t chunk = 0;
@@ -1666,21 +1668,8 @@ struct DigitsRead {
         // Shifted up, the digits take the last n places, zeros the first.
         value = value * power10_64[static_cast<std::size_t>(n)] + eight_digits(t << (64 - 8 * n));
       }
-      return {p + n, value};
+      return p + n;
     }
-  }
-  p = take_digits_one_by_one(p, end, value);
-  return {p, value};
-}
-
-// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
-// Most numbers are short, and read one digit at a time.
-[[gnu::always_inline]] inline const char *take_digits(const char *p, const char *end,
-                                                      std::uint64_t &value) {
-  if (end - p >= 8) {
-    const DigitsRead read = take_digits_by_eight(p, end, value);
-    value = read.value;
-    return read.end;
   }
   return take_digits_one_by_one(p, end, value);
 }
