@@ -533,6 +533,18 @@ TEST(ParseNumber, TakesWhatDatatypeTakes) {
       {"1 2", not_a_number},
       {"--1", not_a_number},
       {"1-", not_a_number},
+      {" - .5e1 ", number, "-5"},
+      {"\v7\f", number, "7"},
+      {"00.00e-0", number, "0"},
+      {"1E+5\t", number, "100000"},
+      {"+", not_a_number},
+      {"1. 5", not_a_number},
+      {"1.5.", not_a_number},
+      {"1E5E5", not_a_number},
+      {"1e5x", not_a_number},
+      {"\xC2\xA0"
+       "1",
+       not_a_number},  // a no-break space is not a blank
   };
   for (const ParseRow &row : rows) {
     Number n;
@@ -614,6 +626,153 @@ TEST(Format, OfAResultReadsBackAsTheSameNumber) {
       EXPECT_EQ(read.exponent(), product.exponent()) << left;
     }
   }
+}
+
+// Random decimals built from their parts (blanks, sign, zeros before the digits, a point,
+// an exponent with zeros of its own), read digit for digit: the coefficient is the digits
+// without leading zeros, its exponent the written one less the digits after the point.
+// Coefficients of 1 to 45 digits, across the 19 that 64 bits hold and the 38 of 128 bits.
+TEST(ParseNumber, ReadsRandomDecimalsFromTheirParts) {
+  std::mt19937_64 random(20260107);
+  std::uniform_int_distribution<int> choice(0, 9);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> zeros(0, 3);
+  std::uniform_int_distribution<int> significant(0, 45);
+  std::uniform_int_distribution<int> exponent_of(-60, 60);
+  const auto blanks = [&] {
+    std::string text;
+    for (int n = zeros(random) - 1; n > 0; --n) text += choice(random) < 7 ? ' ' : '\t';
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // The significant digits, then where the point falls among them (or among zeros
+    // before them).
+    std::string digits;
+    const int count = i % 4 == 0 ? 17 + i / 4 % 5 : significant(random);  // 17 to 21 often
+    for (int k = 0; k < count; ++k) {
+      digits += static_cast<char>('0' + (k == 0 ? 1 + digit(random) % 9 : digit(random)));
+    }
+    const std::string leading(static_cast<std::size_t>(zeros(random)), '0');
+    std::string integer = leading + digits;
+    std::string fraction;
+    if (choice(random) < 7) {
+      std::uniform_int_distribution<std::size_t> point(0, integer.size());
+      const std::size_t at = point(random);
+      fraction = integer.substr(at);
+      integer.erase(at);
+    }
+    if (integer.empty() && fraction.empty()) integer = "0";
+    const bool negative = choice(random) < 3;
+    std::string text = blanks();
+    if (negative) {
+      text += '-';
+    } else if (choice(random) < 2) {
+      text += '+';
+    }
+    text += blanks() + integer;
+    if (!fraction.empty() || choice(random) < 2) text += "." + fraction;
+    long long written = 0;
+    if (choice(random) < 4) {
+      written = exponent_of(random);
+      text += choice(random) < 5 ? 'E' : 'e';
+      if (written < 0 || choice(random) < 3) text += written < 0 ? '-' : '+';
+      text += std::string(static_cast<std::size_t>(zeros(random)), '0');
+      text += std::to_string(written < 0 ? -written : written);
+    }
+    text += blanks();
+    Number n;
+    ASSERT_EQ(ombrix::rexx::parse_number(text, n), NumberSyntax::number) << text;
+    if (digits.empty()) {
+      EXPECT_TRUE(n.is_zero()) << text;
+      EXPECT_FALSE(n.negative()) << text;
+      EXPECT_EQ(n.digit_count(), 1u) << text;
+      EXPECT_EQ(n.exponent(), 0) << text;
+      continue;
+    }
+    EXPECT_FALSE(n.is_zero()) << text;
+    EXPECT_EQ(n.negative(), negative) << text;
+    ASSERT_EQ(n.digit_count(), digits.size()) << text;
+    EXPECT_EQ(n.exponent(), written - static_cast<long long>(fraction.size())) << text;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+      ASSERT_EQ(n.digit(k), digits[k] - '0') << text << " digit " << k;
+    }
+  }
+}
+
+// The standard's PostOp lays out a number's digits (rounded already) in plain notation when
+// the point falls at most DIGITS digits from the left and at most five zeros come between it
+// and the first digit, in exponential notation otherwise: one digit before the point, or one
+// to three in engineering notation (with zeros added where the digits are fewer) and an
+// exponent that is a multiple of three. This lays out digit(i) by those rules.
+std::string laid_out(const Number &n, const NumericSettings &settings) {
+  if (n.is_zero()) return "0";
+  std::string mantissa;
+  for (std::size_t k = 0; k < n.digit_count(); ++k) mantissa += static_cast<char>('0' + n.digit(k));
+  const auto length = static_cast<long long>(mantissa.size());
+  long long exponent = n.exponent();
+  std::string text;
+  if (exponent + length > settings.digits || length + exponent < -5) {
+    exponent += length - 1;
+    long long g = 1;
+    if (settings.form == NumericForm::engineering) {
+      g = ((exponent % 3) + 3) % 3;
+      exponent -= g;
+      g += 1;
+      if (length < g) mantissa.append(static_cast<std::size_t>(g - length), '0');
+    }
+    if (static_cast<long long>(mantissa.size()) != g) {
+      mantissa.insert(static_cast<std::size_t>(g), ".");
+    }
+    text = mantissa + (exponent >= 0 ? "E+" : "E-") +
+           std::to_string(exponent < 0 ? -exponent : exponent);
+  } else {
+    long long p = length + exponent;
+    if (p < 1) {
+      mantissa.insert(0, static_cast<std::size_t>(1 - p), '0');
+      p = 1;
+    }
+    if (p > static_cast<long long>(mantissa.size())) {
+      mantissa.append(static_cast<std::size_t>(p - static_cast<long long>(mantissa.size())), '0');
+    }
+    if (p < static_cast<long long>(mantissa.size()))
+      mantissa.insert(static_cast<std::size_t>(p), ".");
+    text = mantissa;
+  }
+  return n.negative() ? "-" + text : text;
+}
+
+// Coefficients of 1 to 45 digits (through 64 and 128 bits and beyond) with exponents that
+// put the point before, among and after the digits, at DIGITS 1 to 40 and in both forms.
+TEST(Format, WritesEachDigitWherePostOpPutsIt) {
+  std::mt19937_64 random(20260108);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> count_of(1, 45);
+  std::uniform_int_distribution<int> digits_of(1, 40);
+  std::uniform_int_distribution<int> exponent_of(-50, 50);
+  std::uniform_int_distribution<int> choice(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    const int count = i % 3 == 0 ? 17 + i / 3 % 5 : count_of(random);
+    std::string text = choice(random) < 3 ? "-" : "";
+    for (int k = 0; k < count; ++k) {
+      // Nines and zeros at the ends of chunks of 8 and 19 digits find carries and fills.
+      const int d = choice(random) < 2 ? 9 * (choice(random) % 2) : digit(random);
+      text += static_cast<char>('0' + (k == 0 ? 1 + d % 9 : d));
+    }
+    const int exponent = i % 5 == 0 ? exponent_of(random) % 4 : exponent_of(random);
+    text += "E" + std::to_string(exponent);
+    const NumericSettings settings{
+        digits_of(random), 0,
+        choice(random) < 5 ? NumericForm::scientific : NumericForm::engineering};
+    const Number n = number(text);
+    ASSERT_EQ(ombrix::rexx::format(n, settings), laid_out(n, settings))
+        << text << " digits " << settings.digits;
+    std::string appended = "x";
+    ombrix::rexx::format_to(appended, n, settings);
+    ASSERT_EQ(appended, "x" + laid_out(n, settings)) << text;
+  }
+  // Plain notation at high DIGITS writes all the zeros after a short coefficient.
+  EXPECT_EQ(ombrix::rexx::format(number("-12E60"), NumericSettings{70}),
+            "-12" + std::string(60, '0'));
 }
 
 TEST(WholeNumbers, AtTheGivenDigits) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <compare>
 #include <concepts>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,27 @@ u128 ten_to(long long n) {
 
 constexpr u128 u64_top = ~std::uint64_t{0};
 
+constexpr std::array<std::uint64_t, 20> make_powers64() {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}
+constexpr std::array<std::uint64_t, 20> power10_64 = make_powers64();
+
+// Ten to the n in the type of the values it scales: the path through machine integers
+// works in 64 bits where its values fit, as most do at DIGITS 9, and in 128 bits otherwise.
+template <class T>
+T power_of_ten(long long n);
+template <>
+std::uint64_t power_of_ten<std::uint64_t>(long long n) {
+  return power10_64[static_cast<std::size_t>(n)];
+}
+template <>
+u128 power_of_ten<u128>(long long n) {
+  return ten_to(n);
+}
+
 int bit_length(u128 value) {
   const auto high = static_cast<std::uint64_t>(value >> 64);
   if (high != 0) return 128 - __builtin_clzll(high);
@@ -186,7 +209,13 @@ int bit_length(u128 value) {
 }
 
 // The count of decimal digits; 1 for zero.
-long long digits_in(u128 value) {
+[[gnu::always_inline]] inline long long digits_in(std::uint64_t value) {
+  if (value == 0) return 1;
+  const long long estimate = ((64 - __builtin_clzll(value)) * 1233) >> 12;
+  return estimate + (value >= power10_64[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
+[[gnu::always_inline]] inline long long digits_in(u128 value) {
   if (value == 0) return 1;
   // floor(bits * log10(2)) is the count less one or less two.
   const long long estimate = (bit_length(value) * 1233) >> 12;
@@ -195,7 +224,7 @@ long long digits_in(u128 value) {
 
 // v / 10^n by constant divisors, which compile to a multiplication: a division by a
 // variable takes tens of cycles, and an operation at DIGITS 9 does several.
-std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
+[[gnu::always_inline]] inline std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
   switch (n) {
     case 0:
       return v;
@@ -242,14 +271,18 @@ std::uint64_t divide64_by_power(std::uint64_t v, long long n) {
   }
 }
 
+[[gnu::always_inline]] inline std::uint64_t divide_by_power(std::uint64_t value, long long n) {
+  return divide64_by_power(value, n);
+}
+
 // value / 10^n and whether 10^n divides it, in 64 bits where they fit, as most values at
 // DIGITS 9 do.
-u128 divide_by_power(u128 value, long long n) {
+[[gnu::always_inline]] inline u128 divide_by_power(u128 value, long long n) {
   if (value <= u64_top) return divide64_by_power(static_cast<std::uint64_t>(value), n);
   return value / ten_to(n);
 }
 
-bool divisible_by_power(u128 value, long long n) {
+[[gnu::always_inline]] inline bool divisible_by_power(u128 value, long long n) {
   if (value <= u64_top) {
     if (n >= 20) return value == 0;
     const auto v = static_cast<std::uint64_t>(value);
@@ -291,7 +324,7 @@ bool all_zeros(std::string_view digits) {
   return digits.find_first_not_of('0') == std::string_view::npos;
 }
 
-void charge(const ArithmeticContext &context, std::uint64_t units) {
+[[gnu::always_inline]] inline void charge(const ArithmeticContext &context, std::uint64_t units) {
   if (context.work == nullptr) return;
   *context.work += units;
   if (context.limits != nullptr && *context.work > context.limits->work) {
@@ -308,14 +341,31 @@ std::uint64_t units(long long n) {
 // The representation, for this file only.
 class NumberAccess {
  public:
-  static bool is_small(const Number &n) { return n.large_.empty(); }
+  static bool is_small(const Number &n) { return n.large_ == nullptr; }
   static u128 small(const Number &n) { return n.small_; }
-  static const std::string &large(const Number &n) { return n.large_; }
+  static const std::string &large(const Number &n) { return *n.large_; }
 
   static Number make(bool negative, u128 coefficient, long long exponent) {
     Number n;
     if (coefficient != 0) set(n, negative, coefficient, exponent, digits_in(coefficient));
     return n;
+  }
+
+  // Any n becomes the small number: coefficient of length digits (1 for zero).
+  static void assign(Number &n, bool negative, u128 coefficient, long long exponent,
+                     long long length) {
+    if (n.large_ != nullptr) {
+      assign_dropping(n, negative, coefficient, exponent, length);
+    } else {
+      set(n, negative, coefficient, exponent, length);
+    }
+  }
+
+  // Apart, and last, so that the callers' common path keeps nothing across a call.
+  [[gnu::noinline]] static void assign_dropping(Number &n, bool negative, u128 coefficient,
+                                                long long exponent, long long length) {
+    n.large_.reset();
+    set(n, negative, coefficient, exponent, length);
   }
 
   // n is zero as Number() made it; coefficient is not zero and has length digits.
@@ -335,19 +385,17 @@ class NumberAccess {
     Number n;
     n.negative_ = negative;
     n.count_ = static_cast<std::uint32_t>(digits.size());
-    n.large_ = std::move(digits);
+    n.large_ = std::make_shared<const std::string>(std::move(digits));
     n.exponent_ = exponent;
     return n;
   }
 
   // The coefficient's digits, through buffer when it is small.
   static std::string_view digits(const Number &n, std::array<char, 40> &buffer) {
-    if (!is_small(n)) return n.large_;
+    if (!is_small(n)) return *n.large_;
     return {buffer.data(), render(n.small_, buffer.data())};
   }
 };
-
-Number::Number() = default;
 
 Number Number::from_integer(long long value) {
   const bool negative = value < 0;
@@ -356,25 +404,13 @@ Number Number::from_integer(long long value) {
   return NumberAccess::make(negative, u128{magnitude}, 0);
 }
 
-bool Number::negative() const {
-  return negative_;
-}
-
 bool Number::is_zero() const {
-  return large_.empty() && NumberAccess::small(*this) == 0;
-}
-
-long long Number::exponent() const {
-  return exponent_;
-}
-
-std::size_t Number::digit_count() const {
-  return count_;
+  return large_ == nullptr && NumberAccess::small(*this) == 0;
 }
 
 int Number::digit(std::size_t index) const {
   if (index >= count_) return 0;
-  if (!large_.empty()) return large_[index] - '0';
+  if (large_ != nullptr) return (*large_)[index] - '0';
   const auto below = static_cast<long long>(count_ - 1 - index);
   return static_cast<int>(divide_by_power(small_, below) % 10);
 }
@@ -424,9 +460,11 @@ Range range_of(const Layout &layout) {
 // (the zeros plain notation shows after the digits, and those engineering notation needs
 // before the point, become digits), and whether its exponent is in range.
 // out is zero as Number() made it; length is the value's count of digits.
-Range finish_small(bool negative, u128 value, long long length, long long exponent,
-                   const NumericSettings &settings, Number &out) {
-  if (value == 0) return Range::ok;
+// finish_small takes the common case, plain notation with no zeros to add, on the way;
+// finish_small_laid_out the others.
+[[gnu::noinline]] Range finish_small_laid_out(bool negative, u128 value, long long length,
+                                              long long exponent, const NumericSettings &settings,
+                                              Number &out) {
   const Layout layout = layout_of(length, exponent, settings);
   if (layout.exponential) {
     if (length < layout.before_point) {
@@ -452,6 +490,18 @@ Range finish_small(bool negative, u128 value, long long length, long long expone
   return range_of(layout);
 }
 
+[[gnu::always_inline]] inline Range finish_small(bool negative, u128 value, long long length,
+                                                 long long exponent,
+                                                 const NumericSettings &settings, Number &out) {
+  if (value == 0) return Range::ok;
+  const long long position = exponent + length;  // as in layout_of
+  if (exponent <= 0 && position >= -5 && position <= settings.digits) {
+    NumberAccess::set(out, negative, value, exponent, length);
+    return Range::ok;
+  }
+  return finish_small_laid_out(negative, value, length, exponent, settings, out);
+}
+
 Range finish_wide(bool negative, std::string digits, long long exponent,
                   const NumericSettings &settings, Number &out) {
   if (digits[0] == '0') {
@@ -474,11 +524,10 @@ Range finish_wide(bool negative, std::string digits, long long exponent,
   return range_of(layout);
 }
 
-// PostOp's rounding to DIGITS, half up: the digit after the last kept decides. Returns the
-// count of digits left.
-long long round_small(u128 &value, long long &exponent, long long digits) {
-  const long long length = digits_in(value);
-  if (length <= digits) return length;
+// PostOp's rounding of a value of length digits, more than DIGITS, half up: the digit after
+// the last kept decides. Returns the count of digits left.
+[[gnu::always_inline]] inline long long round_small(u128 &value, long long &exponent,
+                                                    long long length, long long digits) {
   const long long dropped = length - digits;
   const u128 head = divide_by_power(value, dropped - 1) + 5;  // DIGITS + 1 digits, plus 5
   if (head >= ten_to(digits + 1)) {  // a carry: 999.5 becomes 1000, one digit more
@@ -516,7 +565,8 @@ void round_wide(std::string &digits, long long &exponent, long long keep) {
   }
 }
 
-void strip_small(u128 &value, long long &exponent, long long &length) {
+[[gnu::always_inline]] inline void strip_small(u128 &value, long long &exponent,
+                                               long long &length) {
   if (value == 0) return;
   while (divisible_by_power(value, 1)) {
     value = divide_by_power(value, 1);
@@ -537,6 +587,7 @@ struct SmallResult {
   bool negative = false;
   u128 value = 0;
   long long exponent = 0;
+  long long length = 0;  // of value, where the operation knows it; 0 when not counted
 };
 
 struct WideResult {
@@ -545,9 +596,10 @@ struct WideResult {
   long long exponent = 0;
 };
 
-Range post_op_small(SmallResult &r, long long digits, bool strip, const NumericSettings &settings,
-                    Number &out) {
-  long long length = round_small(r.value, r.exponent, digits);
+[[gnu::always_inline]] inline Range post_op_small(SmallResult &r, long long digits, bool strip,
+                                                  const NumericSettings &settings, Number &out) {
+  long long length = r.length != 0 ? r.length : digits_in(r.value);
+  if (length > digits) length = round_small(r.value, r.exponent, length, digits);
   if (strip) strip_small(r.value, r.exponent, length);
   return finish_small(r.negative, r.value, length, r.exponent, settings, out);
 }
@@ -581,24 +633,30 @@ struct WideOperand {
   bool is_zero() const { return digits[0] == '0'; }
 };
 
-bool prepare_small(const Number &n, long long digits, SmallOperand &out) {
+// The first keep digits of a long coefficient (keep at most 38); returned, not stored through
+// a reference, so that the caller's operand stays in registers.
+[[gnu::noinline]] SmallOperand prepare_long(const Number &n, long long keep) {
+  return {
+      n.negative(),
+      value_of(std::string_view(NumberAccess::large(n)).substr(0, static_cast<std::size_t>(keep))),
+      keep, n.exponent() + length_of(n) - keep};
+}
+
+[[gnu::always_inline]] inline bool prepare_small(const Number &n, long long digits,
+                                                 SmallOperand &out) {
   const long long keep = digits + 1;
+  if (!NumberAccess::is_small(n)) {
+    if (keep > small_digits) return false;
+    out = prepare_long(n, keep);
+    return true;
+  }
   out.negative = n.negative();
   out.exponent = n.exponent();
-  const long long length = length_of(n);
-  if (NumberAccess::is_small(n)) {
-    out.value = NumberAccess::small(n);
-    out.length = length;
-    if (length > keep) {
-      out.value = divide_by_power(out.value, length - keep);
-      out.exponent += length - keep;
-      out.length = keep;
-    }
-  } else {
-    if (keep > small_digits) return false;
-    out.value = value_of(
-        std::string_view(NumberAccess::large(n)).substr(0, static_cast<std::size_t>(keep)));
-    out.exponent += length - keep;
+  out.value = NumberAccess::small(n);
+  out.length = length_of(n);
+  if (out.length > keep) {
+    out.value = divide_by_power(out.value, out.length - keep);
+    out.exponent += out.length - keep;
     out.length = keep;
   }
   if (out.value == 0) out.exponent = 0;
@@ -658,29 +716,23 @@ Alignment align(long long length1, long long exponent1, long long length2, long 
 }
 
 // The operand's digits after shift zeros, cut or padded with zeros to size digits.
-u128 window_small(u128 value, long long length, long long shift, long long size) {
+template <class T>
+[[gnu::always_inline]] inline T window_small(T value, long long length, long long shift,
+                                             long long size) {
   const long long total = shift + length;
   if (total >= size) return divide_by_power(value, total - size);
-  return value * ten_to(size - total);
+  return value * power_of_ten<T>(size - total);
 }
 
-// False when the digits would not fit: the window and a carry must.
-bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long long now,
-               SmallResult &out) {
-  if (b.value == 0) {
-    out = {a.negative, a.value, a.exponent};
-    return true;
-  }
-  if (a.value == 0) {
-    out = {b.negative != subtract, b.value, b.exponent};
-    return true;
-  }
-  const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
-  if (al.size + 1 > small_digits) return false;
-  const u128 w1 = window_small(a.value, a.length, al.shift1, al.size);
-  const u128 w2 = window_small(b.value, b.length, al.shift2, al.size);
-  const bool negative2 = b.negative != subtract;
-  u128 sum = 0;
+// The sum or difference of the aligned operands in T, rounded to NowDigits from the top of
+// the window (or of a carry beyond it).
+template <class T>
+[[gnu::always_inline]] inline void add_windows(const SmallOperand &a, const SmallOperand &b,
+                                               bool negative2, const Alignment &al, long long now,
+                                               SmallResult &out) {
+  const T w1 = window_small(static_cast<T>(a.value), a.length, al.shift1, al.size);
+  const T w2 = window_small(static_cast<T>(b.value), b.length, al.shift2, al.size);
+  T sum = 0;
   bool negative = false;
   if (a.negative == negative2) {
     sum = w1 + w2;
@@ -694,19 +746,21 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
   }
   long long exponent = al.exponent;
   long long size = al.size;
-  const long long length = digits_in(sum);
+  long long length = digits_in(sum);
   if (length > size) ++size;  // the carry digit counts
   const long long drop = size - now;
   if (drop > 0) {
     const long long keep = length - drop;
+    length = keep;
     if (keep > 0) {
-      const u128 head = divide_by_power(sum, drop - 1) + 5;
-      if (head >= ten_to(keep + 1)) {
+      const T head = divide_by_power(sum, drop - 1) + 5;
+      if (head >= power_of_ten<T>(keep + 1)) {
         // A carry: the extra digit stays unless it makes one too many.
         if (keep < now) {
-          sum = ten_to(keep);
+          sum = power_of_ten<T>(keep);
+          ++length;
         } else {
-          sum = ten_to(keep - 1);
+          sum = power_of_ten<T>(keep - 1);
           ++exponent;
         }
       } else {
@@ -715,9 +769,31 @@ bool add_small(const SmallOperand &a, const SmallOperand &b, bool subtract, long
       exponent += drop;
     } else {
       sum = 0;
+      length = 1;
     }
   }
-  out = {negative && sum != 0, sum, exponent};
+  out = {negative && sum != 0, sum, exponent, length};
+}
+
+// False when the digits would not fit: the window and a carry must.
+[[gnu::always_inline]] inline bool add_small(const SmallOperand &a, const SmallOperand &b,
+                                             bool subtract, long long now, SmallResult &out) {
+  if (b.value == 0) {
+    out = {a.negative, a.value, a.exponent, a.length};
+    return true;
+  }
+  if (a.value == 0) {
+    out = {b.negative != subtract, b.value, b.exponent, b.length};
+    return true;
+  }
+  const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
+  if (al.size + 1 > small_digits) return false;
+  // Windows of at most 18 digits and operands of at most 19: the sum is below 2 * 10^18.
+  if (al.size <= 18 && a.length <= 19 && b.length <= 19) {
+    add_windows<std::uint64_t>(a, b, b.negative != subtract, al, now, out);
+  } else {
+    add_windows<u128>(a, b, b.negative != subtract, al, now, out);
+  }
   return true;
 }
 
@@ -974,7 +1050,8 @@ std::uint64_t limb_count(long long digits) {
 // ---------------------------------------------------------------------------------------
 // Multiply and DivType.
 
-bool multiply_small(const SmallOperand &a, const SmallOperand &b, SmallResult &out) {
+[[gnu::always_inline]] inline bool multiply_small(const SmallOperand &a, const SmallOperand &b,
+                                                  SmallResult &out) {
   if (a.length + b.length > small_digits) return false;
   out = {a.negative != b.negative, a.value * b.value, a.exponent + b.exponent};
   return true;
@@ -1002,8 +1079,8 @@ WideResult multiply_wide(const WideOperand &a, const WideOperand &b,
 enum class Division { ok, too_long };
 
 // '/': DIGITS + 1 digits of the quotient or more, cut; PostOp rounds them.
-bool divide_small(const SmallOperand &a, const SmallOperand &b, long long digits,
-                  SmallResult &out) {
+[[gnu::always_inline]] inline bool divide_small(const SmallOperand &a, const SmallOperand &b,
+                                                long long digits, SmallResult &out) {
   const long long shift = digits + 1 - a.length + b.length;
   u128 numerator = 0;
   if (shift >= 0) {
@@ -1042,8 +1119,9 @@ WideResult divide_wide(const WideOperand &a, const WideOperand &b, long long dig
 
 // '%' and '//' once the quotient is known to have at most DIGITS + 1 digits. The remainder
 // is a - q * b exactly, its last digit where the last of either operand's is.
-bool whole_divide_small(const SmallOperand &a, const SmallOperand &b, Operation op,
-                        long long digits, SmallResult &out, Division &division) {
+[[gnu::always_inline]] inline bool whole_divide_small(const SmallOperand &a, const SmallOperand &b,
+                                                      Operation op, long long digits,
+                                                      SmallResult &out, Division &division) {
   const long long low = std::min(a.exponent, b.exponent);
   const long long shift1 = a.exponent - low;
   const long long shift2 = b.exponent - low;
@@ -1141,22 +1219,49 @@ bool strips(Operation op) {
 }
 
 // out is zero as Number() made it.
-bool arith_small(Operation op, const Number &left, const Number &right,
-                 const NumericSettings &settings, const ArithmeticContext &context, Number &out,
-                 Range &range) {
+// Each operator's path has its own operands and result, so that those of one held in
+// memory for a call do not keep the others' there.
+[[gnu::always_inline]] inline bool add_arith_small(bool subtract, const Number &left,
+                                                   const Number &right,
+                                                   const NumericSettings &settings,
+                                                   const ArithmeticContext &context, Number &out,
+                                                   Range &range) {
+  const long long digits = settings.digits;
+  SmallOperand a;
+  SmallOperand b;
+  if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
+  SmallResult r;
+  if (!add_small(a, b, subtract, digits, r)) return false;
+  charge(context, units(a.length + b.length));
+  range = post_op_small(r, digits, false, settings, out);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool multiply_arith_small(const Number &left, const Number &right,
+                                                        const NumericSettings &settings,
+                                                        const ArithmeticContext &context,
+                                                        Number &out, Range &range) {
+  const long long digits = settings.digits;
+  SmallOperand a;
+  SmallOperand b;
+  if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
+  SmallResult r;
+  if (!multiply_small(a, b, r)) return false;
+  charge(context, units(a.length + b.length));
+  range = post_op_small(r, digits, false, settings, out);
+  return true;
+}
+
+[[gnu::noinline]] bool divide_arith_small(Operation op, const Number &left, const Number &right,
+                                          const NumericSettings &settings,
+                                          const ArithmeticContext &context, Number &out,
+                                          Range &range) {
   const long long digits = settings.digits;
   SmallOperand a;
   SmallOperand b;
   if (!prepare_small(left, digits, a) || !prepare_small(right, digits, b)) return false;
   SmallResult r;
   switch (op) {
-    case Operation::add:
-    case Operation::subtract:
-      if (!add_small(a, b, op == Operation::subtract, digits, r)) return false;
-      break;
-    case Operation::multiply:
-      if (!multiply_small(a, b, r)) return false;
-      break;
     case Operation::divide:
     case Operation::integer_divide:
     case Operation::remainder: {
@@ -1178,12 +1283,28 @@ bool arith_small(Operation op, const Number &left, const Number &right,
       if (division == Division::too_long) raise_too_long(op, left, right, settings);
       break;
     }
-    case Operation::power:
+    default:
       return false;
   }
   charge(context, units(a.length + b.length));
   range = post_op_small(r, digits, strips(op), settings, out);
   return true;
+}
+
+bool arith_small(Operation op, const Number &left, const Number &right,
+                 const NumericSettings &settings, const ArithmeticContext &context, Number &out,
+                 Range &range) {
+  switch (op) {
+    case Operation::add:
+    case Operation::subtract:
+      return add_arith_small(op == Operation::subtract, left, right, settings, context, out, range);
+    case Operation::multiply:
+      return multiply_arith_small(left, right, settings, context, out, range);
+    case Operation::power:
+      return false;
+    default:
+      return divide_arith_small(op, left, right, settings, context, out, range);
+  }
 }
 
 Range arith_wide(Operation op, const Number &left, const Number &right,
@@ -1238,7 +1359,7 @@ Range arith(Operation op, const Number &left, const Number &right, const Numeric
 // PostOp alone, for '**': a's coefficient rounded to DIGITS, its trailing zeros removed.
 Range post_op_number(const Number &a, const NumericSettings &settings, Number &out) {
   if (NumberAccess::is_small(a)) {
-    SmallResult r{a.negative(), NumberAccess::small(a), a.exponent()};
+    SmallResult r{a.negative(), NumberAccess::small(a), a.exponent(), length_of(a)};
     return post_op_small(r, settings.digits, true, settings, out);
   }
   return post_op_wide({a.negative(), NumberAccess::large(a), a.exponent()}, settings.digits, true,
@@ -1291,16 +1412,79 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   return bits;
 }
 
+// Power as below for a whole number n of at most 19 digits, read from the number itself,
+// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
+// the quotient 1 / a of as many and one more. Each step is the multiplication the general path
+// does, on the same numbers, with the same units of work; false where the steps would not fit or
+// one leaves the exponent's range, for the general path to compute (and word the error).
+// One step of power_small: p times q, or p divided by q, rounded at the working digits as
+// ArithOp rounds it, then prepared at them as the next step takes it: into a, and as a
+// number into a_number. False where it does not fit or its exponent is out of range.
+[[gnu::always_inline]] inline bool power_step(bool multiply, const SmallOperand &p,
+                                              const SmallOperand &q, const NumericSettings &working,
+                                              const ArithmeticContext &context, SmallOperand &a,
+                                              Number &a_number) {
+  charge(context, 64);
+  SmallResult r;
+  if (multiply) {
+    if (!multiply_small(p, q, r)) return false;
+  } else {
+    if (q.value == 0) raise_zero_divisor();
+    if (!divide_small(p, q, working.digits, r)) return false;
+  }
+  charge(context, units(p.length + q.length));
+  Number next;
+  if (post_op_small(r, working.digits, !multiply, working, next) != Range::ok) return false;
+  prepare_small(next, working.digits, a);
+  a_number = std::move(next);
+  return true;
+}
+
+bool power_small(const Number &left, const Number &right, const ArithmeticContext &context,
+                 Number &result) {
+  const NumericSettings &settings = context.settings;
+  const long long digits = settings.digits;
+  if (!NumberAccess::is_small(right) || !NumberAccess::is_small(left)) return false;
+  const long long length = length_of(right) + right.exponent();  // L, at least 1
+  if (length > 19) return false;
+  const long long working_digits = digits + length + 1;
+  if (2 * working_digits + (right.negative() ? 1 : 0) > small_digits) return false;
+  const u128 coefficient = NumberAccess::small(right);
+  const auto n = static_cast<std::uint64_t>(right.exponent() >= 0
+                                                ? coefficient * ten_to(right.exponent())
+                                                : divide_by_power(coefficient, -right.exponent()));
+  NumericSettings working = settings;
+  working.digits = static_cast<int>(working_digits);
+  // The base prepared at DIGITS is as the steps prepare it again: it has at most DIGITS + 1
+  // digits.
+  SmallOperand x;
+  prepare_small(left, digits, x);
+  SmallOperand a{false, 1, 1, 0};
+  Number a_number = Number::from_integer(1);
+  for (int bit = 63 - std::countl_zero(n);; --bit) {
+    if (((n >> bit) & 1) != 0 && !power_step(true, a, x, working, context, a, a_number)) {
+      return false;
+    }
+    if (bit == 0) break;
+    if (!power_step(true, a, a, working, context, a, a_number)) return false;
+  }
+  if (right.negative()) {
+    const SmallOperand one{false, 1, 1, 0};
+    if (!power_step(false, one, a, working, context, a, a_number)) return false;
+  }
+  const Range range = post_op_number(a_number, settings, result);
+  if (range != Range::ok) raise_range(range, left, "**", right, settings);
+  return true;
+}
+
 // Power: the bits of the whole number n from the left, squaring and multiplying at DIGITS +
 // L + 1 digits (L the digits of n), each step an ArithOp of its own; for a negative n, 1
 // divided by that; then PostOp at DIGITS, which removes insignificant trailing zeros.
-Number power(const Number &left, const Number &right, const ArithmeticContext &context, bool fast) {
+// right is whole and not zero; result is zero as Number() made it.
+[[gnu::noinline]] void power_general(const Number &left, const Number &right,
+                                     const ArithmeticContext &context, bool fast, Number &result) {
   const NumericSettings &settings = context.settings;
   const long long digits = settings.digits;
-  if (!is_whole(right, settings.digits)) {
-    throw RexxError(26, 8, {operand_text(right, settings)});
-  }
-  if (right.is_zero()) return Number::from_integer(1);
   // The whole number's digits: no fraction but zeros, so the digits before the point.
   std::array<char, 40> buffer{};
   const std::string_view all = NumberAccess::digits(right, buffer);
@@ -1346,10 +1530,22 @@ Number power(const Number &left, const Number &right, const ArithmeticContext &c
     step(Operation::multiply, a, a, true);
   }
   if (negative_power) step(Operation::divide, Number::from_integer(1), a, false);
-  Number result;
   const Range range = post_op_number(a, settings, result);
   if (range != Range::ok) raise_range(range, left, "**", right, settings);
-  return result;
+}
+
+// result is zero as Number() made it.
+void power(const Number &left, const Number &right, const ArithmeticContext &context, bool fast,
+           Number &result) {
+  if (!is_whole(right, context.settings.digits)) {
+    throw RexxError(26, 8, {operand_text(right, context.settings)});
+  }
+  if (right.is_zero()) {
+    NumberAccess::set(result, false, 1, 0, 1);
+    return;
+  }
+  if (fast && power_small(left, right, context, result)) return;
+  power_general(left, right, context, fast, result);
 }
 
 Number compute_with(Operation op, const Number &left, const Number &right,
@@ -1359,10 +1555,14 @@ Number compute_with(Operation op, const Number &left, const Number &right,
     if (loses_digits(left, digits, context)) context.lost_digits(context.data, left);
     if (loses_digits(right, digits, context)) context.lost_digits(context.data, right);
   }
-  if (op == Operation::power) return power(left, right, context, fast);
+  // One object returned, so that the result is made in place.
   Number result;
-  const Range range = arith(op, left, right, context.settings, context, fast, result);
-  if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
+  if (op == Operation::power) {
+    power(left, right, context, fast, result);
+  } else {
+    const Range range = arith(op, left, right, context.settings, context, fast, result);
+    if (range != Range::ok) raise_range(range, left, operator_name(op), right, context.settings);
+  }
   return result;
 }
 
@@ -1406,57 +1606,130 @@ NumberSyntax parse_number(std::string_view text, Number &number) {
 
 namespace {
 
-// A number's sign, and the blanks that may follow it: whether it is negative, i past them.
-bool take_sign(std::string_view text, std::size_t &i) {
-  if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
-  const bool negative = text[i] == '-';
-  ++i;
-  while (i < text.size() && is_blank(text[i])) ++i;
+// Every blank is a control character or the space: one comparison passes the other
+// characters.
+bool blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && is_blank(c);
+}
+
+const char *skip_blanks(const char *p, const char *end) {
+  while (p != end && blank(*p)) ++p;
+  return p;
+}
+
+// A number's sign, and the blanks that may follow it: whether it is negative, p past them.
+bool take_sign(const char *&p, const char *end) {
+  if (p == end || (*p != '+' && *p != '-')) return false;
+  const bool negative = *p == '-';
+  p = skip_blanks(p + 1, end);
   return negative;
+}
+
+// The value of eight digits 0 to 9 held one to a byte, the first in the lowest: pairs,
+// then fours, then all eight, each a multiplication of the lanes by their weights.
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t t) {
+  t = t * 10 + (t >> 8);  // in each even byte, that digit and the next
+  return ((t & 0x0000'00FF'0000'00FFULL) * (100 + (1'000'000ULL << 32)) +
+          ((t >> 16) & 0x0000'00FF'0000'00FFULL) * (1 + (10'000ULL << 32))) >>
+         32;
+}
+
+[[gnu::always_inline]] inline const char *take_digits_one_by_one(const char *p, const char *end,
+                                                                 std::uint64_t &value) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return p;
+}
+
+// Digits from p on, into value (modulo 2^64: the caller knows when it wrapped); p past them.
+// Where the bytes are in ascending order in a 64-bit word, eight characters are read at
+// once while eight remain: their digits found by one comparison of all bytes against '0' to
+// '9' (a byte above 9 once '0' is taken away sets its top bit when 0x76 is added; a carry
+// only reaches the bytes after it), and added in as above. Only the texts of eight
+// characters or more come here; the others are read one digit at a time.
+[[gnu::always_inline]] inline const char *take_digits(const char *p, const char *end,
+                                                      std::uint64_t &value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, p, sizeof chunk);
+      const std::uint64_t t = chunk ^ 0x3030'3030'3030'3030ULL;
+      const std::uint64_t others = ((t + 0x7676'7676'7676'7676ULL) | t) & 0x8080'8080'8080'8080ULL;
+      if (others == 0) {
+        value = value * 100'000'000 + eight_digits(t);
+        p += 8;
+        continue;
+      }
+      const int n = std::countr_zero(others) / 8;  // the digits before the first other byte
+      if (n > 0) {
+        // Shifted up, the digits take the last n places, zeros the first.
+        value = value * power10_64[static_cast<std::size_t>(n)] + eight_digits(t << (64 - 8 * n));
+      }
+      return p + n;
+    }
+  }
+  return take_digits_one_by_one(p, end, value);
+}
+
+const char *skip_zeros(const char *p, const char *end) {
+  while (p != end && *p == '0') ++p;
+  return p;
 }
 
 }  // namespace
 
-NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
-  text = without_blanks(text);
-  std::size_t i = 0;
-  const bool negative = take_sign(text, i);
-  const std::size_t integer_start = i;
-  while (i < text.size() && is_digit(text[i])) ++i;
-  const std::string_view integer = text.substr(integer_start, i - integer_start);
-  std::string_view fraction;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t fraction_start = ++i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    fraction = text.substr(fraction_start, i - fraction_start);
+namespace {
+
+// One pass over the text; the coefficient is accumulated on the way, and read again only
+// when it has more than 19 significant digits (past what 64 bits hold).
+[[gnu::noinline]] NumberSyntax parse_written(std::string_view text, Number &number,
+                                             NumericForm form) {
+  const char *p = skip_blanks(text.data(), text.data() + text.size());
+  const char *const end = text.data() + text.size();
+  const bool negative = take_sign(p, end);
+  std::uint64_t value = 0;
+  const char *const integer_begin = p;
+  const char *const integer_first = skip_zeros(p, end);  // the first significant digit
+  const char *const integer_end = take_digits(integer_first, end, value);
+  p = integer_end;
+  const char *fraction_begin = p;
+  const char *fraction_first = p;
+  if (p != end && *p == '.') {
+    fraction_begin = p + 1;
+    // Zeros after the point lead only where no digit before it is significant.
+    fraction_first =
+        integer_first == integer_end ? skip_zeros(fraction_begin, end) : fraction_begin;
+    p = take_digits(fraction_first, end, value);
   }
-  if (integer.empty() && fraction.empty()) return NumberSyntax::not_a_number;
+  const char *const fraction_end = p;  // fraction_begin when there is no point
+  if (integer_begin == integer_end && fraction_begin == fraction_end) {
+    return NumberSyntax::not_a_number;
+  }
   // The exponent as written, held to 10^15 either way: past that no digits in a string
   // bring it back in range.
   constexpr long long exponent_cap = 1'000'000'000'000'000LL;
   long long written = 0;
-  if (i < text.size()) {
-    if (text[i] != 'e' && text[i] != 'E') return NumberSyntax::not_a_number;
-    ++i;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool exponent_negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      exponent_negative = text[i] == '-';
-      ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
     }
-    if (i == text.size()) return NumberSyntax::not_a_number;
-    for (; i < text.size(); ++i) {
-      if (!is_digit(text[i])) return NumberSyntax::not_a_number;
-      written = std::min(exponent_cap, written * 10 + (text[i] - '0'));
-    }
+    const char *const exponent_begin = p;
+    for (; p != end && is_digit(*p); ++p)
+      written = std::min(exponent_cap, written * 10 + (*p - '0'));
+    if (p == exponent_begin) return NumberSyntax::not_a_number;
     if (exponent_negative) written = -written;
   }
+  if (skip_blanks(p, end) != end) return NumberSyntax::not_a_number;
   // DATATYPE's range check: the exponent of the leading digit of the integer part (of 0
   // when there is none), in the form's notation.
-  const std::size_t integer_first = integer.find_first_not_of('0');
-  const long long integer_length = integer_first == std::string_view::npos
-                                       ? 1
-                                       : static_cast<long long>(integer.size() - integer_first);
-  long long shown = written + integer_length - 1;
+  const long long integer_significant = integer_end - integer_first;
+  long long shown = written + std::max(integer_significant, 1LL) - 1;
   if (form == NumericForm::engineering) {
     long long extra = shown % 3;
     if (extra < 0) extra += 3;
@@ -1464,85 +1737,273 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
   }
   if (shown > max_exponent || shown < -max_exponent) return NumberSyntax::exponent_out_of_range;
 
-  const long long exponent = written - static_cast<long long>(fraction.size());
-  // The coefficient: the digits without leading zeros.
-  std::string_view first_part = integer;
-  std::string_view second_part = fraction;
-  if (integer_first == std::string_view::npos) {
-    first_part = {};
-    const std::size_t fraction_first = fraction.find_first_not_of('0');
-    if (fraction_first == std::string_view::npos) {
-      number = Number();
-      return NumberSyntax::number;
+  const long long exponent = written - (fraction_end - fraction_begin);
+  const long long count = integer_significant + (fraction_end - fraction_first);
+  if (count == 0) {
+    NumberAccess::assign(number, false, 0, 0, 1);
+  } else if (count <= 19) {  // 10^19 - 1 < 2^64: value has not wrapped
+    NumberAccess::assign(number, negative, value, exponent, count);
+  } else if (count <= small_digits) {
+    u128 wide = 0;
+    for (const char *c = integer_first; c != integer_end; ++c) {
+      wide = wide * 10 + static_cast<unsigned>(*c - '0');
     }
-    second_part = fraction.substr(fraction_first);
-  } else {
-    first_part = integer.substr(integer_first);
-  }
-  const auto count =
-      static_cast<long long>(first_part.size()) + static_cast<long long>(second_part.size());
-  if (count <= small_digits) {
-    u128 value = value_of(first_part);
-    for (char c : second_part) value = value * 10 + static_cast<unsigned>(c - '0');
-    number = NumberAccess::make(negative, value, exponent);
+    for (const char *c = fraction_first; c != fraction_end; ++c) {
+      wide = wide * 10 + static_cast<unsigned>(*c - '0');
+    }
+    NumberAccess::assign(number, negative, wide, exponent, count);
   } else {
     std::string digits;
     digits.reserve(static_cast<std::size_t>(count));
-    digits.append(first_part);
-    digits.append(second_part);
+    digits.append(integer_first, integer_end);
+    digits.append(fraction_first, fraction_end);
     number = NumberAccess::make(negative, std::move(digits), exponent);
   }
   return NumberSyntax::number;
 }
 
-bool plain_integer(std::string_view text, long long &value) {
-  text = without_blanks(text);
-  std::size_t i = 0;
-  const bool negative = take_sign(text, i);
-  if (i == text.size()) return false;
-  while (i + 1 < text.size() && text[i] == '0') ++i;
-  if (text.size() - i > 18) return false;
-  long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (!is_digit(text[i])) return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-  }
-  value = negative ? -magnitude : magnitude;
+[[gnu::noinline]] bool plain_integer_written(std::string_view text, long long &value) {
+  const char *const end = text.data() + text.size();
+  const char *p = skip_blanks(text.data(), end);
+  const bool negative = take_sign(p, end);
+  std::uint64_t magnitude = 0;
+  const char *begin = p;
+  const char *const digits_end = take_digits(p, end, magnitude);
+  if (digits_end == begin || skip_blanks(digits_end, end) != end) return false;
+  // Past 18 digits, only leading zeros may make them few enough (and then magnitude has
+  // not wrapped: the zeros added nothing to it).
+  while (digits_end - begin > 18 && *begin == '0') ++begin;
+  if (digits_end - begin > 18) return false;
+  const auto signed_magnitude = static_cast<long long>(magnitude);
+  value = negative ? -signed_magnitude : signed_magnitude;
   return true;
 }
 
-void format_to(std::string &out, const Number &number, const NumericSettings &settings) {
-  if (number.is_zero()) {
-    out += '0';
-    return;
+}  // namespace
+
+namespace {
+
+using DigitReader = const char *(*)(const char *, const char *, std::uint64_t &);
+
+// The texts arithmetic meets most, results of operations among them, are a minus sign
+// perhaps, then digits with a point perhaps, up to the end: they are read with take here.
+// After digits only blanks and an exponent may follow, so any other character there says
+// at once that the text is not a number. The rest (blanks around the number, a plus sign,
+// an exponent, more than 19 digits) parse_written reads.
+template <DigitReader take>
+[[gnu::always_inline]] inline NumberSyntax parse_common(std::string_view text, Number &number,
+                                                        NumericForm form) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t value = 0;  // exact for up to 19 digits
+  const char *const first = p;
+  p = take(p, end, value);
+  const long long integer_digits = p - first;
+  long long fraction = 0;
+  if (p != end && *p == '.') {
+    const char *const after = p + 1;
+    p = take(after, end, value);
+    fraction = p - after;
   }
-  std::array<char, 40> buffer{};
-  const std::string_view digits = NumberAccess::digits(number, buffer);
+  const long long digits = integer_digits + fraction;
+  if (digits > 0) {
+    if (p == end && digits <= 19) {
+      if (value == 0) {
+        NumberAccess::assign(number, false, 0, 0, 1);
+      } else {
+        // Without a leading zero every digit counts.
+        const long long length = integer_digits > 0 && *first != '0' ? digits : digits_in(value);
+        NumberAccess::assign(number, negative, value, -fraction, length);
+      }
+      return NumberSyntax::number;
+    }
+    if (p != end && !blank(*p) && *p != 'e' && *p != 'E') return NumberSyntax::not_a_number;
+  }
+  return parse_written(text, number, form);
+}
+
+// As parse_common: a minus sign perhaps and up to 18 digits here, the rest apart.
+template <DigitReader take>
+[[gnu::always_inline]] inline bool plain_integer_common(std::string_view text, long long &value) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t magnitude = 0;
+  const char *const first = p;
+  p = take(p, end, magnitude);
+  const long long digits = p - first;
+  if (digits > 0) {
+    if (p == end) {
+      if (digits <= 18) {
+        const auto signed_magnitude = static_cast<long long>(magnitude);
+        value = negative ? -signed_magnitude : signed_magnitude;
+        return true;
+      }
+    } else if (!blank(*p)) {
+      return false;
+    }
+  }
+  return plain_integer_written(text, value);
+}
+
+// Texts of eight characters or more, whose digits may be read eight at a time; apart, so
+// that the short texts' path makes no call but its last.
+[[gnu::noinline]] NumberSyntax parse_long(std::string_view text, Number &number, NumericForm form) {
+  return parse_common<take_digits>(text, number, form);
+}
+
+[[gnu::noinline]] bool plain_integer_long(std::string_view text, long long &value) {
+  return plain_integer_common<take_digits>(text, value);
+}
+
+}  // namespace
+
+NumberSyntax parse_number(std::string_view text, Number &number, NumericForm form) {
+  if (text.size() >= 8) return parse_long(text, number, form);
+  return parse_common<take_digits_one_by_one>(text, number, form);
+}
+
+bool plain_integer(std::string_view text, long long &value) {
+  if (text.size() >= 8) return plain_integer_long(text, value);
+  return plain_integer_common<take_digits_one_by_one>(text, value);
+}
+
+namespace {
+
+constexpr std::array<char, 200> make_digit_pairs() {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+// "00" to "99": digits are written two at a time.
+constexpr std::array<char, 200> digit_pairs = make_digit_pairs();
+
+[[gnu::always_inline]] inline char *put_pair(std::uint64_t pair, char *p) {
+  const std::size_t at = 2 * static_cast<std::size_t>(pair);
+  p[0] = digit_pairs[at];
+  p[1] = digit_pairs[at + 1];
+  return p + 2;
+}
+
+// y holds a number below 100 (below 10 for an odd count) and a fraction of F bits: the
+// first one or two of count digits, then each further pair the whole part of the fraction
+// times 100.
+template <int F>
+[[gnu::always_inline]] inline char *put_fixed_point(std::uint64_t y, long long count, char *p) {
+  constexpr std::uint64_t fraction = (std::uint64_t{1} << F) - 1;
+  if (count % 2 == 1) {
+    *p++ = static_cast<char>('0' + (y >> F));
+  } else {
+    p = put_pair(y >> F, p);
+  }
+  for (long long pairs = (count - 1) / 2; pairs > 0; --pairs) {
+    y = (y & fraction) * 100;
+    p = put_pair(y >> F, p);
+  }
+  return p;
+}
+
+// Exactly count digits of value (below 10^count, so leading zeros where it is shorter),
+// count at most 9, with one multiplication for all of them and one more for each pair:
+// value times 2^F / 10^(count - 1 or 2), rounded up, is the fixed-point quotient that
+// put_fixed_point reads, and for these values and constants its error never reaches a digit
+// (checked for every value of each count).
+[[gnu::always_inline]] inline char *put_short(std::uint64_t value, long long count, char *p) {
+  switch (count) {
+    case 1:
+      *p = static_cast<char>('0' + value);
+      return p + 1;
+    case 2:
+      return put_pair(value, p);
+    case 3:
+    case 4:
+      return put_fixed_point<32>(value * 42'949'673ULL, count, p);  // 2^32 / 10^2
+    case 5:
+    case 6:
+      return put_fixed_point<32>(value * 429'497ULL, count, p);  // 2^32 / 10^4
+    case 7:
+    case 8:
+      return put_fixed_point<48>(value * 281'474'977ULL, count, p);  // 2^48 / 10^6
+    default:
+      return put_fixed_point<57>(value * 1'441'151'881ULL, count, p);  // 2^57 / 10^8
+  }
+}
+
+// Exactly count digits of value, count from 10 to 19: eight at a time from the right.
+[[gnu::noinline]] char *put_long_digits64(std::uint64_t value, long long count, char *p) {
+  constexpr std::uint64_t eight = 100'000'000;
+  const std::uint64_t high = value / eight;
+  const std::uint64_t low = value - high * eight;
+  if (count <= 17) {
+    p = put_short(high, count - 8, p);
+  } else {
+    const std::uint64_t top = high / eight;
+    p = put_short(top, count - 16, p);
+    p = put_short(high - top * eight, 8, p);
+  }
+  return put_short(low, 8, p);
+}
+
+// Exactly count digits of value, count at most 19.
+[[gnu::always_inline]] inline char *put_digits64(std::uint64_t value, long long count, char *p) {
+  if (count <= 9) return put_short(value, count, p);
+  return put_long_digits64(value, count, p);
+}
+
+// The length digits of a small coefficient at p; returns their end.
+char *put_digits(u128 value, long long length, char *p) {
+  if (length <= 19) return put_digits64(static_cast<std::uint64_t>(value), length, p);
+  // A coefficient below 10^38 is two chunks of 19 digits at most.
+  constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;
+  p = put_digits64(static_cast<std::uint64_t>(value / chunk), length - 19, p);
+  return put_digits64(static_cast<std::uint64_t>(value % chunk), 19, p);
+}
+
+// The digits of a small coefficient with a point after the first before of them.
+[[gnu::always_inline]] inline char *put_digits_with_point(u128 value, long long length,
+                                                          long long before, char *p) {
+  if (length <= 19) {
+    const auto v = static_cast<std::uint64_t>(value);
+    const long long after = length - before;
+    const std::uint64_t whole = divide64_by_power(v, after);
+    p = put_digits64(whole, before, p);
+    *p++ = '.';
+    return put_digits64(v - whole * power10_64[static_cast<std::size_t>(after)], after, p);
+  }
+  char *const end = put_digits(value, length, p + 1);
+  std::copy_n(p + 1, before, p);
+  p[before] = '.';
+  return end;
+}
+
+void format_large(std::string &out, const Number &number, const NumericSettings &settings) {
+  const std::string_view digits = NumberAccess::large(number);
   const auto length = static_cast<long long>(digits.size());
-  const long long exponent = number.exponent();
   if (number.negative()) out += '-';
-  const Layout layout = layout_of(length, exponent, settings);
+  const Layout layout = layout_of(length, number.exponent(), settings);
   if (layout.exponential) {
     const auto before = static_cast<std::size_t>(layout.before_point);
-    if (digits.size() <= before) {
-      out += digits;
-      out.append(before - digits.size(), '0');
-    } else {
-      out += digits.substr(0, before);
-      out += '.';
-      out += digits.substr(before);
-    }
-    out += layout.shown_exponent < 0 ? "E-" : "E+";
+    // Always more digits than the at most three before the point.
+    out += digits.substr(0, before);
+    out += '.';
+    out += digits.substr(before);
+    std::array<char, 24> exponent_text{};
+    char *p = exponent_text.data();
+    *p++ = 'E';
+    *p++ = layout.shown_exponent < 0 ? '-' : '+';
     const long long magnitude =
         layout.shown_exponent < 0 ? -layout.shown_exponent : layout.shown_exponent;
-    std::array<char, 24> exponent_text{};
-    const auto end =
-        std::to_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), magnitude)
-            .ptr;
-    out.append(exponent_text.data(), end);
+    p = std::to_chars(p, exponent_text.data() + exponent_text.size(), magnitude).ptr;
+    out.append(exponent_text.data(), p);
     return;
   }
-  const long long point = length + exponent;  // digits before the point
+  const long long point = length + number.exponent();  // digits before the point
   if (point < 1) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -1555,6 +2016,59 @@ void format_to(std::string &out, const Number &number, const NumericSettings &se
     out += '.';
     out += digits.substr(static_cast<std::size_t>(point));
   }
+}
+
+}  // namespace
+
+// A small coefficient is laid out in a buffer on the stack and appended at once: its
+// digits, a point, at most five zeros before them or two after (engineering notation's),
+// an exponent. Only the zeros plain notation puts after the digits, up to DIGITS of them,
+// are appended apart.
+void format_to(std::string &out, const Number &number, const NumericSettings &settings) {
+  if (!NumberAccess::is_small(number)) {
+    format_large(out, number, settings);
+    return;
+  }
+  const u128 value = NumberAccess::small(number);
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  const auto length = static_cast<long long>(number.digit_count());
+  const long long exponent = number.exponent();
+  std::array<char, 96> buffer;
+  char *p = buffer.data();
+  if (number.negative()) *p++ = '-';
+  long long zeros_after = 0;
+  const Layout layout = layout_of(length, exponent, settings);
+  if (layout.exponential) {
+    if (length <= layout.before_point) {
+      p = put_digits(value, length, p);
+      p = std::fill_n(p, layout.before_point - length, '0');
+    } else {
+      p = put_digits_with_point(value, length, layout.before_point, p);
+    }
+    *p++ = 'E';
+    *p++ = layout.shown_exponent < 0 ? '-' : '+';
+    const long long magnitude =
+        layout.shown_exponent < 0 ? -layout.shown_exponent : layout.shown_exponent;
+    p = std::to_chars(p, buffer.data() + buffer.size(), magnitude).ptr;
+  } else {
+    const long long point = length + exponent;  // digits before the point
+    if (point < 1) {
+      *p++ = '0';
+      *p++ = '.';
+      p = std::fill_n(p, -point, '0');
+      p = put_digits(value, length, p);
+    } else if (point >= length) {
+      p = put_digits(value, length, p);
+      zeros_after = point - length;
+    } else {
+      p = put_digits_with_point(value, length, point, p);
+    }
+  }
+  out.append(buffer.data(), static_cast<std::size_t>(p - buffer.data()));
+  if (zeros_after > 0) out.append(static_cast<std::size_t>(zeros_after), '0');
 }
 
 std::string format(const Number &number, const NumericSettings &settings) {

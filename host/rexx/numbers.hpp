@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,13 +55,13 @@ struct NumericSettings {
 // takes no heap memory.
 class Number {
  public:
-  Number();  // zero
+  Number() = default;  // zero
   static Number from_integer(long long value);
 
-  bool negative() const;
+  bool negative() const { return negative_; }
   bool is_zero() const;
-  long long exponent() const;
-  std::size_t digit_count() const;
+  long long exponent() const { return exponent_; }
+  std::size_t digit_count() const { return count_; }
   // The coefficient's digit at index (0 the most significant), 0 to 9.
   int digit(std::size_t index) const;
 
@@ -70,9 +71,12 @@ class Number {
   bool negative_ = false;
   long long exponent_ = 0;
   std::uint32_t count_ = 1;  // digits of the coefficient
-  // Up to 38 digits: the coefficient in binary; beyond, its digits as characters '0' to '9'.
+  // Up to 38 digits: the coefficient in binary.
   Coefficient128 small_{};
-  std::string large_;  // empty while the coefficient is small
+  // Beyond, its digits as characters '0' to '9', shared by the copies (digits never change
+  // once made); null while the coefficient is small, so that making, moving and dropping a
+  // small number touch no string.
+  std::shared_ptr<const std::string> large_;
 };
 
 enum class NumberSyntax {
