@@ -369,7 +369,7 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
     if (!variables_.room_for_new(target.name.size() + length + entry_overhead + value_size)) {
       variables_full();
     }
-    return &variables_.compound_place_index(stem, target.name, index);
+    return &variables_.new_compound_index(stem, target.name, index);
   }
   derived_tail(target, tail_);
   Stem &stem = *stem_at(target.slot, true);
@@ -378,7 +378,7 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
   if (!variables_.room_for_new(target.name.size() + tail_.size() + entry_overhead + value_size)) {
     variables_full();
   }
-  return &variables_.compound_place(stem, target.name, tail_);
+  return &variables_.new_compound(stem, target.name, tail_);
 }
 
 void Interpreter::assign_text(const Symbol &target, std::string_view value,

@@ -596,6 +596,10 @@ Variable *Variables::find_compound(Stem &stem, std::string_view stem_name, std::
 
 Variable &Variables::compound_place(Stem &stem, std::string_view stem_name, std::string_view tail) {
   if (Variable *found = find_compound(stem, stem_name, tail)) return *found;
+  return new_compound(stem, stem_name, tail);
+}
+
+Variable &Variables::new_compound(Stem &stem, std::string_view stem_name, std::string_view tail) {
   Variable &made = stem.compounds.make(tail);
   count_entry(stem_name.size() + tail.size());
   return made;
@@ -613,6 +617,11 @@ Variable *Variables::find_compound_index(Stem &stem, std::string_view stem_name,
 Variable &Variables::compound_place_index(Stem &stem, std::string_view stem_name,
                                           std::uint64_t index) {
   if (Variable *found = find_compound_index(stem, stem_name, index)) return *found;
+  return new_compound_index(stem, stem_name, index);
+}
+
+Variable &Variables::new_compound_index(Stem &stem, std::string_view stem_name,
+                                        std::uint64_t index) {
   Variable &made = stem.compounds.make_index(index);
   std::size_t length = 1;
   for (std::uint64_t rest = index; rest >= 10; rest /= 10) ++length;

@@ -236,6 +236,10 @@ class Variables {
   // the tail), found without writing it out.
   Variable *find_compound_index(Stem &stem, std::string_view stem_name, std::uint64_t index);
   Variable &compound_place_index(Stem &stem, std::string_view stem_name, std::uint64_t index);
+  // A compound's new place, for a tail that find_compound (or find_compound_index) has just
+  // found none for: made without looking for it again.
+  Variable &new_compound(Stem &stem, std::string_view stem_name, std::string_view tail);
+  Variable &new_compound_index(Stem &stem, std::string_view stem_name, std::uint64_t index);
 
   // The value of a compound: its own, its stem's unless it was dropped, or none.
   const std::string *compound_value(Stem &stem, std::string_view stem_name, std::string_view tail);
