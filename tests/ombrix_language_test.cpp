@@ -11,6 +11,17 @@ namespace {
 
 using qalpik_test::PrintTo;
 
+// A concatenation of two literals or variables is written into its target's own text: the
+// target among the operands, or an operand without a value, take the general path.
+INSTANTIATE_TEST_SUITE_P(JoinedInPlace, Construct,
+                         ::testing::Values(ProgramCase{
+                             "concatenations assigned in place",
+                             "a = 'x'; b = a a; c = a'1'; d = a || b; a = 'y' || a; e = a 5\n"
+                             "say '[' || b || ']' c d a e\nsignal on novalue\nf = zz || 'q'\nexit\n"
+                             "novalue: say 'NOVALUE' condition('D') symbol('F')\n",
+                             "[x x] x1 xx x yx yx 5\nNOVALUE ZZ LIT\n"}),
+                         LabelName());
+
 // A variable keeps the whole number an arithmetic result or a copy gave it, and a counting
 // loop adds to its control variable's text in place: what they keep must be the value's own.
 INSTANTIATE_TEST_SUITE_P(

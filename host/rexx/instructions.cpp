@@ -133,6 +133,33 @@ void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
       return;
     }
   }
+  // "v = a || b", "v = a b" or "v = a''b" of literals and simple variables other than v, set,
+  // written into v's own buffer, charged as value and binary charge it.
+  if (clause.expr->kind == Expr::Kind::binary && target.kind == Symbol::Kind::simple &&
+      (clause.expr->op == Operator::concatenate || clause.expr->op == Operator::abut ||
+       clause.expr->op == Operator::blank) &&
+      !tracing_results(activation)) {
+    const auto text_of = [&](const Expr &operand) -> const std::string * {
+      if (operand.kind == Expr::Kind::literal) return &operand.text;
+      if (operand.kind != Expr::Kind::variable || operand.symbol->kind != Symbol::Kind::simple ||
+          operand.symbol->slot == target.slot) {
+        return nullptr;
+      }
+      const Variable *variable = simple_at(operand.symbol->slot, false);
+      return variable != nullptr && variable->has_value ? &variable->value : nullptr;
+    };
+    const std::string *left = text_of(*clause.expr->left);
+    const std::string *right = left != nullptr ? text_of(*clause.expr->right) : nullptr;
+    if (right != nullptr) {
+      const std::string_view between = clause.expr->op == Operator::blank ? " " : "";
+      check_length(left->size() + between.size() + right->size());
+      charge(2 * (left->size() + right->size()) + 3 * operation_cost);
+      if (!variables_.assign_joined(*simple_at(target.slot, true), *left, between, *right)) {
+        variables_full();
+      }
+      return;
+    }
+  }
   // A whole-number operation (see binary) is assigned as its number, no text made between.
   if (clause.expr->kind == Expr::Kind::binary && is_arithmetic(clause.expr->op) &&
       !tracing_results(activation)) {

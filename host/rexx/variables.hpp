@@ -255,6 +255,9 @@ class Variables {
   // variable's own value), or a whole number's text written there: no string is made.
   std::optional<bool> assign_text(Variable &variable, std::string_view value);
   std::optional<bool> assign_integer(Variable &variable, long long value);
+  // The same for the texts joined, none of them the variable's own value.
+  std::optional<bool> assign_joined(Variable &variable, std::string_view first,
+                                    std::string_view between, std::string_view second);
   void drop(Variable &variable);
   // Stem assignment gives every compound the value; dropping a stem drops them all.
   bool assign_stem(Stem &stem, std::string_view stem_name, std::string &&value);
@@ -301,6 +304,25 @@ class Variables {
   };
   LastStem last_stem_;
 };
+
+inline std::optional<bool> Variables::assign_joined(Variable &variable, std::string_view first,
+                                                    std::string_view between,
+                                                    std::string_view second) {
+  const std::size_t size = first.size() + between.size() + second.size();
+  const bool is_new = !variable.has_value;
+  if (is_new && count_ >= max_variables_) return std::nullopt;
+  const std::uint64_t old_size = is_new ? 0 : variable.value.size();
+  if (size > old_size && !room_for(size - old_size)) return std::nullopt;
+  bytes_ = bytes_ - old_size + size;
+  if (is_new) ++count_;
+  variable.value.assign(first.data(), first.size());
+  variable.value.append(between.data(), between.size());
+  variable.value.append(second.data(), second.size());
+  variable.has_value = true;
+  variable.dropped = false;
+  variable.integer_state = 0;
+  return is_new;
+}
 
 inline std::optional<bool> Variables::assign_text(Variable &variable, std::string_view value) {
   const bool is_new = !variable.has_value;
