@@ -447,7 +447,13 @@ void Variables::uncount_entry(std::size_t name_size) {
 }
 
 void Variables::push_scope() {
-  auto scope = std::make_unique<Scope>();
+  std::unique_ptr<Scope> scope;
+  if (spare_scopes_.empty()) {
+    scope = std::make_unique<Scope>();
+  } else {
+    scope = std::move(spare_scopes_.back());
+    spare_scopes_.pop_back();
+  }
   scope->serial = next_serial_++;
   scopes_.push_back(std::move(scope));
   restart_walk();
@@ -480,6 +486,21 @@ void Variables::pop_scope() {
   for (auto &[name, stem] : own.stems) {
     drop_stem(stem, name);
     uncount_entry(name.size());
+  }
+  // Kept for the next procedure, emptied, its tables' buckets kept: a routine called in a
+  // loop then allocates only for its variables. Only small ones are kept, so that memory a
+  // procedure's many variables took is given back.
+  constexpr std::size_t kept_scopes = 16;
+  constexpr std::size_t kept_buckets = 64;
+  if (spare_scopes_.size() < kept_scopes && own.simple.bucket_count() <= kept_buckets &&
+      own.stems.bucket_count() <= kept_buckets && own.exposed.bucket_count() <= kept_buckets &&
+      own.exposed_stems.bucket_count() <= kept_buckets &&
+      own.exposed_compounds.bucket_count() <= kept_buckets) {
+    own.simple.clear();
+    own.stems.clear();
+    own.exposed.clear();
+    own.exposed_stems.clear();
+    spare_scopes_.push_back(std::move(scopes_.back()));
   }
   scopes_.pop_back();
   restart_walk();

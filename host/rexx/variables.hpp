@@ -278,6 +278,7 @@ class Variables {
   void uncount_entry(std::size_t name_size);
 
   std::vector<std::unique_ptr<Scope>> scopes_;
+  std::vector<std::unique_ptr<Scope>> spare_scopes_;  // popped, emptied, for push_scope
   std::uint64_t next_serial_ = 1;
   std::uint64_t count_ = 0;
   std::uint64_t bytes_ = 0;
