@@ -605,6 +605,18 @@ bool Interpreter::integer_attempt(const Expr &expr, IntegerOperand &result, Acti
   return true;
 }
 
+const std::string &Interpreter::operand_values(const Expr &expr, std::string &left_scratch,
+                                               std::string &right_scratch, const std::string *&left,
+                                               Activation &activation) {
+  left = &value(*expr.left, left_scratch, activation);
+  // A routine called on the right may change the variable the left operand refers to.
+  if (expr.right->has_call && left != &left_scratch) {
+    left_scratch = *left;
+    left = &left_scratch;
+  }
+  return value(*expr.right, right_scratch, activation);
+}
+
 void Interpreter::binary(const Expr &expr, std::string &out, Activation &activation) {
   // Whole numbers known without their texts (literals, variables' kept values and operations
   // on them): no operand's text is read, parsed or copied, and only the result is made.
@@ -628,13 +640,8 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
   }
   std::string left_scratch;
   std::string right_scratch;
-  const std::string *left = &value(*expr.left, left_scratch, activation);
-  // A routine called on the right may change the variable the left operand refers to.
-  if (expr.right->has_call && left != &left_scratch) {
-    left_scratch = *left;
-    left = &left_scratch;
-  }
-  const std::string &right = value(*expr.right, right_scratch, activation);
+  const std::string *left = nullptr;
+  const std::string &right = operand_values(expr, left_scratch, right_scratch, left, activation);
   const Operator op = expr.op;
   charge(left->size() + right.size() + operation_cost);
   switch (op) {

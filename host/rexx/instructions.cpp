@@ -64,13 +64,8 @@ bool Interpreter::comparison_truth(const Expr &expr, Activation &activation) {
   }
   std::string left_scratch;
   std::string right_scratch;
-  const std::string *left = &value(*expr.left, left_scratch, activation);
-  // A routine called on the right may change the variable the left operand refers to.
-  if (expr.right->has_call && left != &left_scratch) {
-    left_scratch = *left;
-    left = &left_scratch;
-  }
-  const std::string &right = value(*expr.right, right_scratch, activation);
+  const std::string *left = nullptr;
+  const std::string &right = operand_values(expr, left_scratch, right_scratch, left, activation);
   charge(left->size() + right.size() + operation_cost);
   return compare(expr.op, *left, right, activation);
 }

@@ -189,6 +189,11 @@ class Interpreter : public Context, public ombrix::Pool {
   const std::string &variable_value(const Symbol &symbol, std::string &scratch,
                                     Activation &activation);
   void binary(const Expr &expr, std::string &out, Activation &activation);
+  // A binary operation's operands, left to right: the right one returned, the left one set
+  // (a copy where a routine the right one calls could change it).
+  const std::string &operand_values(const Expr &expr, std::string &left_scratch,
+                                    std::string &right_scratch, const std::string *&left,
+                                    Activation &activation);
   // An operand that is a whole number known without reading any text: its value, the length
   // of its text, and the work its evaluation is charged.
   struct IntegerOperand {

@@ -673,16 +673,10 @@ const std::string *Variables::compound_value_index(Stem &stem, std::string_view 
 std::optional<bool> Variables::assign(Variable &variable, std::string_view name_for_bytes,
                                       std::string &&value) {
   (void)name_for_bytes;
-  const bool is_new = !variable.has_value;
-  if (is_new && count_ >= max_variables_) return std::nullopt;
-  const std::uint64_t old_size = is_new ? 0 : variable.value.size();
-  if (value.size() > old_size && !room_for(value.size() - old_size)) return std::nullopt;
-  bytes_ = bytes_ - old_size + value.size();
-  if (is_new) ++count_;
+  const std::optional<bool> is_new = count_value(variable, value.size());
+  if (!is_new) return std::nullopt;
   variable.value = std::move(value);
-  variable.has_value = true;
-  variable.dropped = false;
-  variable.integer_state = 0;
+  mark_assigned(variable);
   return is_new;
 }
 

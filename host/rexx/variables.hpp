@@ -275,6 +275,11 @@ class Variables {
 
  private:
   void count_entry(std::size_t name_size);
+  // Counts a value of size bytes in place of the variable's: whether the variable is new, or
+  // none, counting nothing, where it would pass a limit.
+  std::optional<bool> count_value(const Variable &variable, std::size_t size);
+  // What every assignment leaves: a value of its own, its whole number not known yet.
+  static void mark_assigned(Variable &variable);
   void uncount_entry(std::size_t name_size);
 
   std::vector<std::unique_ptr<Scope>> scopes_;
@@ -306,36 +311,40 @@ class Variables {
   LastStem last_stem_;
 };
 
-inline std::optional<bool> Variables::assign_joined(Variable &variable, std::string_view first,
-                                                    std::string_view between,
-                                                    std::string_view second) {
-  const std::size_t size = first.size() + between.size() + second.size();
+inline std::optional<bool> Variables::count_value(const Variable &variable, std::size_t size) {
   const bool is_new = !variable.has_value;
   if (is_new && count_ >= max_variables_) return std::nullopt;
   const std::uint64_t old_size = is_new ? 0 : variable.value.size();
   if (size > old_size && !room_for(size - old_size)) return std::nullopt;
   bytes_ = bytes_ - old_size + size;
   if (is_new) ++count_;
-  variable.value.assign(first.data(), first.size());
-  variable.value.append(between.data(), between.size());
-  variable.value.append(second.data(), second.size());
+  return is_new;
+}
+
+inline void Variables::mark_assigned(Variable &variable) {
   variable.has_value = true;
   variable.dropped = false;
   variable.integer_state = 0;
+}
+
+inline std::optional<bool> Variables::assign_joined(Variable &variable, std::string_view first,
+                                                    std::string_view between,
+                                                    std::string_view second) {
+  const std::optional<bool> is_new =
+      count_value(variable, first.size() + between.size() + second.size());
+  if (!is_new) return std::nullopt;
+  variable.value.assign(first.data(), first.size());
+  variable.value.append(between.data(), between.size());
+  variable.value.append(second.data(), second.size());
+  mark_assigned(variable);
   return is_new;
 }
 
 inline std::optional<bool> Variables::assign_text(Variable &variable, std::string_view value) {
-  const bool is_new = !variable.has_value;
-  if (is_new && count_ >= max_variables_) return std::nullopt;
-  const std::uint64_t old_size = is_new ? 0 : variable.value.size();
-  if (value.size() > old_size && !room_for(value.size() - old_size)) return std::nullopt;
-  bytes_ = bytes_ - old_size + value.size();
-  if (is_new) ++count_;
+  const std::optional<bool> is_new = count_value(variable, value.size());
+  if (!is_new) return std::nullopt;
   variable.value.assign(value.data(), value.size());
-  variable.has_value = true;
-  variable.dropped = false;
-  variable.integer_state = 0;
+  mark_assigned(variable);
   return is_new;
 }
 
