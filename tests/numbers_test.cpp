@@ -925,8 +925,48 @@ TEST(PlainInteger, TakesRandomTextsAsTheGrammarDoes) {
     if (plain) {
       const long long magnitude = std::stoll(digits);
       ASSERT_EQ(value, parts[1].str() == "-" ? -magnitude : magnitude) << '"' << text << '"';
+      // The number read from it has that value too.
+      Number n;
+      ASSERT_EQ(ombrix::rexx::parse_number(text, n), NumberSyntax::number) << '"' << text << '"';
+      ASSERT_EQ(ombrix::rexx::plain_value(n), value) << '"' << text << '"';
     }
   }
+}
+
+// A number read from a plain integer's text has its value; one with a point or an exponent
+// does not, even where it is whole, as its text is not plain.
+TEST(PlainValue, IsThatOfAPlainIntegersText) {
+  struct ValueRow {
+    std::string text;
+    std::optional<long long> value;
+  };
+  const std::vector<ValueRow> rows = {
+      {"12", 12},
+      {"-45", -45},
+      {"007", 7},
+      {"-0", 0},
+      {"123456789012345678", 123456789012345678},
+      {"-123456789012345678", -123456789012345678},
+      {"1234567890123456789", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1E2", std::nullopt},
+      {"0.5", std::nullopt},
+      {"12E0", 12},  // the same number as 12
+  };
+  for (const ValueRow &row : rows) {
+    EXPECT_EQ(ombrix::rexx::plain_value(number(row.text)), row.value) << row.text;
+    long long value = 0;
+    if (row.text.find('E') == std::string::npos) {
+      EXPECT_EQ(ombrix::rexx::plain_integer(row.text, value), row.value.has_value()) << row.text;
+    }
+  }
+  // Results: 2 + 3 is plain; 1.5 * 2 is 3.0, which is not.
+  const auto context = context_at(9);
+  EXPECT_EQ(
+      ombrix::rexx::plain_value(ombrix::rexx::compute(add, number("2"), number("3"), context)), 5);
+  EXPECT_EQ(ombrix::rexx::plain_value(
+                ombrix::rexx::compute(multiply, number("1.5"), number("2"), context)),
+            std::nullopt);
 }
 
 TEST(Normalised, IsTheNumberPlusZero) {

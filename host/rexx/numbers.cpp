@@ -2178,6 +2178,14 @@ std::optional<long long> whole_value(const Number &number, int digits) {
   return static_cast<long long>(magnitude);
 }
 
+std::optional<long long> plain_value(const Number &number) {
+  if (!NumberAccess::is_small(number) || number.exponent() != 0 || length_of(number) > 18) {
+    return std::nullopt;
+  }
+  const auto magnitude = static_cast<long long>(NumberAccess::small(number));
+  return number.negative() ? -magnitude : magnitude;
+}
+
 std::string normalised(const Number &number, const ArithmeticContext &context) {
   return format(compute(Operation::add, number, Number(), context), context.settings);
 }
