@@ -1,6 +1,6 @@
 // REXX decimal arithmetic as the standard's ArithOp does it (Prepare, AddSubComp, Multiply,
-// DivType, Power, PostOp), on coefficients held in 128-bit integers while the work fits in
-// them and in digit strings, multiplied and divided as base 10^9 limbs, beyond.
+// DivType, Power, PostOp), on coefficients held in 64- and 128-bit integers while the work
+// fits in them and in digit strings, multiplied and divided as base 10^9 limbs, beyond.
 #include "numbers.hpp"
 
 #include <algorithm>
@@ -165,6 +165,12 @@ namespace {
 
 // Any coefficient of this many digits fits in 128 bits (10^38 < 2^128).
 constexpr long long small_digits = 38;
+
+// An operation on the path through machine integers is a few hundred instructions, and a
+// call among its helpers (registers saved, operands passed through memory) costs about as
+// much as the work it calls: its helpers are marked always_inline, and its rare branches
+// noinline so that they take no registers from the common ones (as callgrind measures it
+// on bench/programs/decimals.rexx).
 
 constexpr std::array<u128, 39> make_powers() {
   std::array<u128, 39> powers{};
@@ -1443,11 +1449,6 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   return bits;
 }
 
-// Power as below for a whole number n of at most 19 digits, read from the number itself,
-// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
-// the quotient 1 / a of as many and one more. Each step is the multiplication the general path
-// does, on the same numbers, with the same units of work; false where the steps would not fit or
-// one leaves the exponent's range, for the general path to compute (and word the error).
 // One step of power_small: p times q, or p divided by q, rounded at the working digits as
 // ArithOp rounds it, then prepared at them as the next step takes it, into a. False where it
 // does not fit or its exponent is out of range.
@@ -1481,6 +1482,11 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   return true;
 }
 
+// Power as below for a whole number n of at most 19 digits, read from the number itself,
+// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
+// the quotient 1 / a of as many and one more. Each step is the multiplication the general
+// path does, on the same numbers, with the same units of work; false where one leaves the
+// exponent's range, for the general path to compute again and word the error.
 bool power_small(const Number &left, const Number &right, const ArithmeticContext &context,
                  Number &result) {
   const NumericSettings &settings = context.settings;
