@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -699,6 +700,59 @@ TEST(ParseNumber, ReadsRandomDecimalsFromTheirParts) {
   }
 }
 
+// Short random texts of digits, points, signs, blanks, exponent letters and other
+// characters: read as a number exactly where DATATYPE's grammar takes them (blanks, a sign
+// with blanks after it, digits with at most one point and at least one digit, an exponent
+// of a sign and digits, blanks), and then to the digits and exponent they spell.
+TEST(ParseNumber, ReadsRandomTextsAsTheGrammarTakesThem) {
+  std::mt19937_64 random(20260110);
+  const std::string alphabet = "0123456789000..--+  \teEx";
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length_of(0, 12);
+  const std::regex grammar(
+      "[ \t]*([+-]?)[ \t]*([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?[ \t]*");
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    for (int n = length_of(random); n > 0; --n) text += alphabet[letter(random)];
+    std::smatch parts;
+    const bool matches =
+        std::regex_match(text, parts, grammar) && (parts[2].length() > 0 || parts[3].length() > 0);
+    Number n;
+    const NumberSyntax syntax = ombrix::rexx::parse_number(text, n);
+    if (!matches) {
+      ASSERT_EQ(syntax, NumberSyntax::not_a_number) << '"' << text << '"';
+      continue;
+    }
+    const std::string integer = parts[2].str();
+    const std::string fraction = parts[3].str();
+    const long long written = parts[4].length() > 0 ? std::stoll(parts[4].str()) : 0;
+    const std::size_t first = integer.find_first_not_of('0');
+    const long long integer_length =
+        first == std::string::npos ? 1 : static_cast<long long>(integer.size() - first);
+    const long long shown = written + integer_length - 1;
+    if (shown > 999'999'999 || shown < -999'999'999) {
+      ASSERT_EQ(syntax, NumberSyntax::exponent_out_of_range) << '"' << text << '"';
+      continue;
+    }
+    ASSERT_EQ(syntax, NumberSyntax::number) << '"' << text << '"';
+    std::string digits = integer + fraction;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) {
+      EXPECT_TRUE(n.is_zero()) << '"' << text << '"';
+      EXPECT_EQ(n.exponent(), 0) << '"' << text << '"';
+      EXPECT_FALSE(n.negative()) << '"' << text << '"';
+      continue;
+    }
+    EXPECT_EQ(n.negative(), parts[1].str() == "-") << '"' << text << '"';
+    EXPECT_EQ(n.exponent(), written - static_cast<long long>(fraction.size()))
+        << '"' << text << '"';
+    ASSERT_EQ(n.digit_count(), digits.size()) << '"' << text << '"';
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+      ASSERT_EQ(n.digit(k), digits[k] - '0') << '"' << text << '"';
+    }
+  }
+}
+
 // The standard's PostOp lays out a number's digits (rounded already) in plain notation when
 // the point falls at most DIGITS digits from the left and at most five zeros come between it
 // and the first digit, in exponential notation otherwise: one digit before the point, or one
@@ -846,6 +900,75 @@ TEST(PlainInteger, IsDigitsWithASign) {
   }
 }
 
+// Short random texts of digits, signs, blanks and others: a plain integer exactly where
+// they are blanks, a sign with blanks after it, digits and blanks, the digits at most 18
+// once their leading zeros are gone.
+TEST(PlainInteger, TakesRandomTextsAsTheGrammarDoes) {
+  std::mt19937_64 random(20260111);
+  const std::string alphabet = "01234567890000000-+ \t.x";
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length_of(0, 24);
+  const std::regex grammar("[ \t]*([+-]?)[ \t]*([0-9]+)[ \t]*");
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    for (int n = length_of(random); n > 0; --n) text += alphabet[letter(random)];
+    std::smatch parts;
+    bool plain = std::regex_match(text, parts, grammar);
+    std::string digits;
+    if (plain) {
+      digits = parts[2].str();
+      digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+      if (digits.size() > 18) plain = false;
+    }
+    long long value = -1;
+    ASSERT_EQ(ombrix::rexx::plain_integer(text, value), plain) << '"' << text << '"';
+    if (plain) {
+      const long long magnitude = std::stoll(digits);
+      ASSERT_EQ(value, parts[1].str() == "-" ? -magnitude : magnitude) << '"' << text << '"';
+      // The number read from it has that value too.
+      Number n;
+      ASSERT_EQ(ombrix::rexx::parse_number(text, n), NumberSyntax::number) << '"' << text << '"';
+      ASSERT_EQ(ombrix::rexx::plain_value(n), value) << '"' << text << '"';
+    }
+  }
+}
+
+// A number read from a plain integer's text has its value; one with a point or an exponent
+// does not, even where it is whole, as its text is not plain.
+TEST(PlainValue, IsThatOfAPlainIntegersText) {
+  struct ValueRow {
+    std::string text;
+    std::optional<long long> value;
+  };
+  const std::vector<ValueRow> rows = {
+      {"12", 12},
+      {"-45", -45},
+      {"007", 7},
+      {"-0", 0},
+      {"123456789012345678", 123456789012345678},
+      {"-123456789012345678", -123456789012345678},
+      {"1234567890123456789", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1E2", std::nullopt},
+      {"0.5", std::nullopt},
+      {"12E0", 12},  // the same number as 12
+  };
+  for (const ValueRow &row : rows) {
+    EXPECT_EQ(ombrix::rexx::plain_value(number(row.text)), row.value) << row.text;
+    long long value = 0;
+    if (row.text.find('E') == std::string::npos) {
+      EXPECT_EQ(ombrix::rexx::plain_integer(row.text, value), row.value.has_value()) << row.text;
+    }
+  }
+  // Results: 2 + 3 is plain; 1.5 * 2 is 3.0, which is not.
+  const auto context = context_at(9);
+  EXPECT_EQ(
+      ombrix::rexx::plain_value(ombrix::rexx::compute(add, number("2"), number("3"), context)), 5);
+  EXPECT_EQ(ombrix::rexx::plain_value(
+                ombrix::rexx::compute(multiply, number("1.5"), number("2"), context)),
+            std::nullopt);
+}
+
 TEST(Normalised, IsTheNumberPlusZero) {
   const auto context = context_at(9);
   EXPECT_EQ(ombrix::rexx::normalised(number("1.50"), context), "1.50");
@@ -981,6 +1104,103 @@ TEST(FastPath, GivesTheGeneralPathsResults) {
                 ombrix::rexx::compare_general(left, right, fuzzy))
           << ombrix::rexx::format(left, NumericSettings{60}) << " vs "
           << ombrix::rexx::format(right, NumericSettings{60}) << " digits " << digits << " fuzz "
+          << fuzzy.settings.fuzz;
+    }
+  }
+}
+
+// A decimal of exactly count significant digits (runs of nines and zeros sometimes, for the
+// carries), its point among them or zeros around them, an exponent sometimes.
+std::string random_decimal(std::mt19937_64 &random, int count) {
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> choice(0, 9);
+  std::string digits;
+  const int flavour = choice(random);
+  for (int k = 0; k < count; ++k) {
+    int d = digit(random);
+    if (flavour == 0) d = 9;
+    if (flavour == 1) d = 0;
+    if (flavour == 2 && choice(random) < 7) d = 0;
+    digits += static_cast<char>('0' + (k == 0 ? (d == 0 ? 1 + digit(random) % 9 : d) : d));
+  }
+  std::string text = choice(random) < 4 ? "-" : "";
+  std::uniform_int_distribution<int> place(-4, count + 4);
+  const int point = place(random);  // digits before the point
+  if (point <= 0) {
+    text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    text += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  } else {
+    text += digits.substr(0, static_cast<std::size_t>(point)) + "." +
+            digits.substr(static_cast<std::size_t>(point));
+  }
+  if (choice(random) < 3) {
+    std::uniform_int_distribution<int> exponent(-45, 45);
+    text += "E" + std::to_string(exponent(random));
+  }
+  return text;
+}
+
+// A whole number as a power's right operand may be written: with zeros after a point, with
+// an exponent, negative; now and then one of up to 21 digits (past the 19 that the path
+// through machine integers reads), for a base whose powers stay in range.
+std::string random_power(std::mt19937_64 &random, bool long_ones) {
+  std::uniform_int_distribution<int> choice(0, 9);
+  std::uniform_int_distribution<int> small(0, 40);
+  std::uniform_int_distribution<int> length(1, 21);
+  std::string n = std::to_string(small(random));
+  if (long_ones) {
+    n = "1";
+    for (int k = length(random); k > 1; --k) n += static_cast<char>('0' + choice(random));
+  }
+  const std::string sign = choice(random) < 3 ? "-" : "";
+  switch (choice(random)) {
+    case 0:
+      return sign + n + ".000";
+    case 1:
+      return sign + n + "E0";
+    case 2:
+      return sign + n + "0E-1";
+    default:
+      return sign + n;
+  }
+}
+
+// The path through machine integers takes coefficients of up to 19 digits in 64 bits and
+// up to 38 in 128: operands of those lengths and just past them, the point anywhere, every
+// operator at DIGITS 1 to 30, must give what the general path gives, errors included.
+TEST(FastPath, DecimalsAroundTheLimitsOfMachineIntegersGiveTheGeneralResults) {
+  std::mt19937_64 random(20260109);
+  const std::vector<int> counts = {1,  2,  3,  5,  8,  9,  10, 11, 17,
+                                   18, 19, 20, 21, 36, 37, 38, 39, 40};
+  std::uniform_int_distribution<std::size_t> count(0, counts.size() - 1);
+  std::uniform_int_distribution<int> operation(0, 6);
+  std::uniform_int_distribution<int> choice(0, 9);
+  for (int digits = 1; digits <= 30; ++digits) {
+    for (int i = 0; i < 1200; ++i) {
+      const auto context = context_at(
+          digits, choice(random) < 5 ? NumericForm::scientific : NumericForm::engineering);
+      const auto op = static_cast<Operation>(operation(random));
+      std::string left_text = random_decimal(random, counts[count(random)]);
+      std::string right_text = random_decimal(random, counts[count(random)]);
+      if (op == Operation::power) {
+        // Long whole powers of 1, 0 and -1 stay in range; of others, they overflow.
+        const bool long_ones = choice(random) < 2;
+        if (long_ones) left_text = choice(random) < 5 ? "1" : choice(random) < 5 ? "-1.000" : "0";
+        right_text = random_power(random, long_ones);
+      }
+      const Number left = number(left_text);
+      const Number right = number(right_text);
+      ASSERT_EQ(described(op, left, right, context, false),
+                described(op, left, right, context, true))
+          << left_text << " op" << static_cast<int>(op) << " " << right_text << " digits "
+          << digits;
+      std::uniform_int_distribution<int> fuzz(0, digits - 1);
+      auto fuzzy = context;
+      fuzzy.settings.fuzz = fuzz(random);
+      ASSERT_EQ(ombrix::rexx::compare(left, right, fuzzy),
+                ombrix::rexx::compare_general(left, right, fuzzy))
+          << left_text << " vs " << right_text << " digits " << digits << " fuzz "
           << fuzzy.settings.fuzz;
     }
   }

@@ -1,6 +1,6 @@
 // REXX decimal arithmetic as the standard's ArithOp does it (Prepare, AddSubComp, Multiply,
-// DivType, Power, PostOp), on coefficients held in 128-bit integers while the work fits in
-// them and in digit strings, multiplied and divided as base 10^9 limbs, beyond.
+// DivType, Power, PostOp), on coefficients held in 64- and 128-bit integers while the work
+// fits in them and in digit strings, multiplied and divided as base 10^9 limbs, beyond.
 #include "numbers.hpp"
 
 #include <algorithm>
@@ -166,6 +166,12 @@ namespace {
 // Any coefficient of this many digits fits in 128 bits (10^38 < 2^128).
 constexpr long long small_digits = 38;
 
+// An operation on the path through machine integers is a few hundred instructions, and a
+// call among its helpers (registers saved, operands passed through memory) costs about as
+// much as the work it calls: its helpers are marked always_inline, and its rare branches
+// noinline so that they take no registers from the common ones (as callgrind measures it
+// on bench/programs/decimals.rexx).
+
 constexpr std::array<u128, 39> make_powers() {
   std::array<u128, 39> powers{};
   powers[0] = 1;
@@ -216,7 +222,7 @@ int bit_length(u128 value) {
 }
 
 [[gnu::always_inline]] inline long long digits_in(u128 value) {
-  if (value == 0) return 1;
+  if (value <= u64_top) return digits_in(static_cast<std::uint64_t>(value));
   // floor(bits * log10(2)) is the count less one or less two.
   const long long estimate = (bit_length(value) * 1233) >> 12;
   return estimate + (value >= ten_to(estimate) ? 1 : 0);
@@ -786,6 +792,33 @@ template <class T>
     out = {b.negative != subtract, b.value, b.exponent, b.length};
     return true;
   }
+  // Where both operands lie within NowDigits digits of each other's, the window holds them
+  // whole, from the top one's first digit to the lower exponent: the sum is exact, and
+  // needs no rounding unless a carry makes it longer than NowDigits.
+  const long long low = std::min(a.exponent, b.exponent);
+  const long long span = std::max(a.exponent + a.length, b.exponent + b.length) - low;
+  if (span <= now && span <= 18) {
+    const std::uint64_t w1 =
+        static_cast<std::uint64_t>(a.value) * power_of_ten<std::uint64_t>(a.exponent - low);
+    const std::uint64_t w2 =
+        static_cast<std::uint64_t>(b.value) * power_of_ten<std::uint64_t>(b.exponent - low);
+    const bool negative2 = b.negative != subtract;
+    std::uint64_t sum = 0;
+    bool negative = a.negative;
+    if (a.negative == negative2) {
+      sum = w1 + w2;
+    } else if (w1 >= w2) {
+      sum = w1 - w2;
+    } else {
+      sum = w2 - w1;
+      negative = negative2;
+    }
+    const long long length = digits_in(sum);
+    if (length <= now) {
+      out = {negative && sum != 0, sum, low, length};
+      return true;
+    }
+  }
   const Alignment al = align(a.length, a.exponent, b.length, b.exponent, now);
   if (al.size + 1 > small_digits) return false;
   // Windows of at most 18 digits and operands of at most 19: the sum is below 2 * 10^18.
@@ -1126,14 +1159,18 @@ WideResult divide_wide(const WideOperand &a, const WideOperand &b, long long dig
   const long long shift1 = a.exponent - low;
   const long long shift2 = b.exponent - low;
   if (a.length + shift1 > small_digits || b.length + shift2 > small_digits) return false;
-  const u128 x = a.value * ten_to(shift1);
-  const u128 y = b.value * ten_to(shift2);
   u128 q = 0;
   u128 r = 0;
-  if (x <= u64_top && y <= u64_top) {
-    q = static_cast<std::uint64_t>(x) / static_cast<std::uint64_t>(y);
-    r = static_cast<std::uint64_t>(x) % static_cast<std::uint64_t>(y);
+  if (a.length + shift1 <= 19 && b.length + shift2 <= 19) {  // below 10^19: 64 bits
+    const std::uint64_t x =
+        static_cast<std::uint64_t>(a.value) * power10_64[static_cast<std::size_t>(shift1)];
+    const std::uint64_t y =
+        static_cast<std::uint64_t>(b.value) * power10_64[static_cast<std::size_t>(shift2)];
+    q = x / y;
+    r = x % y;
   } else {
+    const u128 x = a.value * ten_to(shift1);
+    const u128 y = b.value * ten_to(shift2);
     q = x / y;
     r = x % y;
   }
@@ -1412,19 +1449,12 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
   return bits;
 }
 
-// Power as below for a whole number n of at most 19 digits, read from the number itself,
-// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
-// the quotient 1 / a of as many and one more. Each step is the multiplication the general path
-// does, on the same numbers, with the same units of work; false where the steps would not fit or
-// one leaves the exponent's range, for the general path to compute (and word the error).
 // One step of power_small: p times q, or p divided by q, rounded at the working digits as
-// ArithOp rounds it, then prepared at them as the next step takes it: into a, and as a
-// number into a_number. False where it does not fit or its exponent is out of range.
+// ArithOp rounds it, then prepared at them as the next step takes it, into a. False where it
+// does not fit or its exponent is out of range.
 [[gnu::always_inline]] inline bool power_step(bool multiply, const SmallOperand &p,
                                               const SmallOperand &q, const NumericSettings &working,
-                                              const ArithmeticContext &context, SmallOperand &a,
-                                              Number &a_number) {
-  charge(context, 64);
+                                              const ArithmeticContext &context, SmallOperand &a) {
   SmallResult r;
   if (multiply) {
     if (!multiply_small(p, q, r)) return false;
@@ -1432,14 +1462,31 @@ std::string bits_of(std::string_view digits, const ArithmeticContext &context) {
     if (q.value == 0) raise_zero_divisor();
     if (!divide_small(p, q, working.digits, r)) return false;
   }
-  charge(context, units(p.length + q.length));
+  charge(context, 64 + units(p.length + q.length));
+  const long long digits = working.digits;
+  long long length = digits_in(r.value);
+  if (length > digits) length = round_small(r.value, r.exponent, length, digits);
+  if (!multiply) strip_small(r.value, r.exponent, length);
+  // Plain notation with no zeros to add: the number finish_small makes is the operand as it
+  // stands (its digits are within the working digits, which preparing keeps).
+  const long long position = r.exponent + length;
+  if (r.value != 0 && r.exponent <= 0 && position >= -5 && position <= digits) {
+    a = {r.negative, r.value, length, r.exponent};
+    return true;
+  }
   Number next;
-  if (post_op_small(r, working.digits, !multiply, working, next) != Range::ok) return false;
-  prepare_small(next, working.digits, a);
-  a_number = std::move(next);
+  if (finish_small(r.negative, r.value, length, r.exponent, working, next) != Range::ok) {
+    return false;
+  }
+  prepare_small(next, digits, a);
   return true;
 }
 
+// Power as below for a whole number n of at most 19 digits, read from the number itself,
+// where every step's coefficients fit in 128 bits: the square of DIGITS + L + 1 digits, and
+// the quotient 1 / a of as many and one more. Each step is the multiplication the general
+// path does, on the same numbers, with the same units of work; false where one leaves the
+// exponent's range, for the general path to compute again and word the error.
 bool power_small(const Number &left, const Number &right, const ArithmeticContext &context,
                  Number &result) {
   const NumericSettings &settings = context.settings;
@@ -1460,19 +1507,19 @@ bool power_small(const Number &left, const Number &right, const ArithmeticContex
   SmallOperand x;
   prepare_small(left, digits, x);
   SmallOperand a{false, 1, 1, 0};
-  Number a_number = Number::from_integer(1);
   for (int bit = 63 - std::countl_zero(n);; --bit) {
-    if (((n >> bit) & 1) != 0 && !power_step(true, a, x, working, context, a, a_number)) {
-      return false;
-    }
+    if (((n >> bit) & 1) != 0 && !power_step(true, a, x, working, context, a)) return false;
     if (bit == 0) break;
-    if (!power_step(true, a, a, working, context, a, a_number)) return false;
+    if (!power_step(true, a, a, working, context, a)) return false;
   }
   if (right.negative()) {
     const SmallOperand one{false, 1, 1, 0};
-    if (!power_step(false, one, a, working, context, a, a_number)) return false;
+    if (!power_step(false, one, a, working, context, a)) return false;
   }
-  const Range range = post_op_number(a_number, settings, result);
+  // a is the last step's number as it stands (at most the working digits, which the
+  // preparation keeps): PostOp at DIGITS, with its trailing zeros removed.
+  SmallResult last{a.negative, a.value, a.exponent, a.length};
+  const Range range = post_op_small(last, digits, true, settings, result);
   if (range != Range::ok) raise_range(range, left, "**", right, settings);
   return true;
 }
@@ -1956,13 +2003,17 @@ template <int F>
   return put_long_digits64(value, count, p);
 }
 
-// The length digits of a small coefficient at p; returns their end.
-char *put_digits(u128 value, long long length, char *p) {
-  if (length <= 19) return put_digits64(static_cast<std::uint64_t>(value), length, p);
-  // A coefficient below 10^38 is two chunks of 19 digits at most.
+// A coefficient of 20 to 38 digits: two chunks of 19 digits at most.
+[[gnu::noinline]] char *put_long_digits(u128 value, long long length, char *p) {
   constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;
   p = put_digits64(static_cast<std::uint64_t>(value / chunk), length - 19, p);
   return put_digits64(static_cast<std::uint64_t>(value % chunk), 19, p);
+}
+
+// The length digits of a small coefficient at p; returns their end.
+[[gnu::always_inline]] inline char *put_digits(u128 value, long long length, char *p) {
+  if (length <= 19) return put_digits64(static_cast<std::uint64_t>(value), length, p);
+  return put_long_digits(value, length, p);
 }
 
 // The digits of a small coefficient with a point after the first before of them.
@@ -2131,6 +2182,14 @@ std::optional<long long> whole_value(const Number &number, int digits) {
   if (magnitude > most) return std::nullopt;
   if (number.negative()) return static_cast<long long>(~static_cast<std::uint64_t>(magnitude) + 1);
   return static_cast<long long>(magnitude);
+}
+
+std::optional<long long> plain_value(const Number &number) {
+  if (!NumberAccess::is_small(number) || number.exponent() != 0 || length_of(number) > 18) {
+    return std::nullopt;
+  }
+  const auto magnitude = static_cast<long long>(NumberAccess::small(number));
+  return number.negative() ? -magnitude : magnitude;
 }
 
 std::string normalised(const Number &number, const ArithmeticContext &context) {

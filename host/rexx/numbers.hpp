@@ -99,6 +99,13 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
 // interpreter computes with in machine integers.
 bool plain_integer(std::string_view text, long long &value);
 
+// The same for a number already read: its value where its exponent is 0 and it has at most
+// 18 digits, as plain_integer's texts read (and "5." or "5E0", the same number) and as the
+// interpreter's results in machine integers are; ArithOp on it gives what arithmetic on that
+// value gives. An interpreter that keeps a value's number with its text can take the path
+// through machine integers from it without reading the text again.
+std::optional<long long> plain_value(const Number &number);
+
 enum class Operation { add, subtract, multiply, divide, integer_divide, remainder, power };
 
 // What an operation needs besides its operands.
