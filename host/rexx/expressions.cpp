@@ -600,8 +600,10 @@ bool Interpreter::integer_attempt(const Expr &expr, IntegerOperand &result, Acti
     }
     value = compared(op, a.value < b.value ? -1 : a.value > b.value ? 1 : 0) ? 1 : 0;
   }
-  // What the general path charges: each operand's own, and the operation on their texts.
-  result = {value, integer_length(value), a.cost + b.cost + a.length + b.length + operation_cost};
+  // What the general path charges: each operand's own, and the operation on their texts. The
+  // length of the result's text matters only to an operation it is an operand of.
+  result = {value, nested ? 0 : integer_length(value),
+            a.cost + b.cost + a.length + b.length + operation_cost};
   return true;
 }
 

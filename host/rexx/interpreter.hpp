@@ -198,7 +198,7 @@ class Interpreter : public Context, public ombrix::Pool {
   // of its text, and the work its evaluation is charged.
   struct IntegerOperand {
     long long value = 0;
-    std::size_t length = 0;
+    std::size_t length = 0;  // not set for an operation taken whole (nested true)
     std::uint64_t cost = 0;
   };
   // An operation is such an operand only when operations is true.

@@ -512,7 +512,8 @@ std::string decimal_result(BuiltinCall &call, std::string bytes, bool is_signed)
   while (!magnitude.empty() && magnitude.front() == '\0') magnitude.remove_prefix(1);
   std::size_t bits = 8 * magnitude.size();
   if (!magnitude.empty()) {
-    for (auto top = static_cast<unsigned char>(magnitude.front()); (top & 0x80) == 0; top <<= 1) {
+    for (auto top = static_cast<unsigned char>(magnitude.front()); (top & 0x80) == 0;
+         top = static_cast<unsigned char>(top << 1)) {
       --bits;
     }
   }
