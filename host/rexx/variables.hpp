@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -343,7 +344,15 @@ inline std::optional<bool> Variables::assign_joined(Variable &variable, std::str
 inline std::optional<bool> Variables::assign_text(Variable &variable, std::string_view value) {
   const std::optional<bool> is_new = count_value(variable, value.size());
   if (!is_new) return std::nullopt;
-  variable.value.assign(value.data(), value.size());
+  std::string &text = variable.value;
+  if (value.size() <= text.size()) {
+    // The common case, a value no longer than the last: copied over it, without assign's
+    // checks (memmove, as the value may be part of the variable's own).
+    std::memmove(text.data(), value.data(), value.size());
+    text.resize(value.size());
+  } else {
+    text.assign(value.data(), value.size());
+  }
   mark_assigned(variable);
   return is_new;
 }
