@@ -381,10 +381,9 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
   return &variables_.new_compound(stem, target.name, tail_);
 }
 
-void Interpreter::assign_text(const Symbol &target, std::string_view value,
-                              Activation &activation) {
-  Variable *variable = target.kind == Symbol::Kind::simple ? simple_at(target.slot, true)
-                                                           : assignment_place(target, value.size());
+void Interpreter::assign_text_elsewhere(const Symbol &target, std::string_view value,
+                                        Activation &activation) {
+  Variable *variable = assignment_place(target, value.size());
   if (variable == nullptr) {
     assign(target, std::string(value), activation);
     return;

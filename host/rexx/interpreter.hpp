@@ -260,7 +260,15 @@ class Interpreter : public Context, public ombrix::Pool {
               std::optional<long long> integer = std::nullopt);
   // The same, a simple variable's value copied into its own buffer or a whole number's text
   // written there, so that no string is made for it.
-  void assign_text(const Symbol &target, std::string_view value, Activation &activation);
+  void assign_text(const Symbol &target, std::string_view value, Activation &activation) {
+    // A simple variable, PARSE's usual target, inline.
+    if (target.kind != Symbol::Kind::simple) {
+      assign_text_elsewhere(target, value, activation);
+    } else if (!variables_.assign_text(*simple_at(target.slot, true), value)) {
+      variables_full();
+    }
+  }
+  void assign_text_elsewhere(const Symbol &target, std::string_view value, Activation &activation);
   // The variable an assignment to target reaches, made if need be (refused past the limits
   // for a value of value_size bytes); none for a stem.
   Variable *assignment_place(const Symbol &target, std::size_t value_size);
