@@ -67,7 +67,7 @@ std::string_view write_index(std::uint64_t index, char (&digits)[20]) {
 
 Tail::Tail(std::string_view text) {
   if (text.size() < sizeof bytes_) {
-    std::memcpy(bytes_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
     bytes_[sizeof bytes_ - 1] = static_cast<char>(text.size());
     return;
   }

@@ -348,7 +348,7 @@ inline std::optional<bool> Variables::assign_text(Variable &variable, std::strin
   if (value.size() <= text.size()) {
     // The common case, a value no longer than the last: copied over it, without assign's
     // checks (memmove, as the value may be part of the variable's own).
-    std::memmove(text.data(), value.data(), value.size());
+    if (!value.empty()) std::memmove(text.data(), value.data(), value.size());
     text.resize(value.size());
   } else {
     text.assign(value.data(), value.size());
