@@ -222,7 +222,9 @@ std::size_t Compounds::find_slot(std::string_view tail, std::uint32_t tag) const
 
 Variable *Compounds::find(std::string_view tail) {
   if (const auto index = plain_index(tail); index && *index < array_.size()) {
-    if (const std::uint32_t ref = array_[*index]; ref != 0) return &numbered_.at(ref);
+    if (const std::uint32_t ref = array_[static_cast<std::size_t>(*index)]; ref != 0) {
+      return &numbered_.at(ref);
+    }
   }
   if (named_count_ == 0) return nullptr;
   const std::size_t at = find_slot(tail, static_cast<std::uint32_t>(tail_hash(tail) >> 32));
@@ -231,7 +233,9 @@ Variable *Compounds::find(std::string_view tail) {
 
 Variable *Compounds::find_index(std::uint64_t index) {
   if (index < array_.size()) {
-    if (const std::uint32_t ref = array_[index]; ref != 0) return &numbered_.at(ref);
+    if (const std::uint32_t ref = array_[static_cast<std::size_t>(index)]; ref != 0) {
+      return &numbered_.at(ref);
+    }
   }
   if (named_count_ == 0) return nullptr;
   char digits[20];
@@ -308,10 +312,10 @@ void Compounds::erase_slot(std::size_t slot) {
 
 bool Compounds::erase(std::string_view tail, const Variable *variable) {
   if (const auto index = plain_index(tail); index && *index < array_.size()) {
-    if (const std::uint32_t ref = array_[*index]; ref != 0) {
+    if (const std::uint32_t ref = array_[static_cast<std::size_t>(*index)]; ref != 0) {
       if (&numbered_.at(ref) != variable) return false;
       numbered_.release(ref);
-      array_[*index] = 0;
+      array_[static_cast<std::size_t>(*index)] = 0;
       --live_;
       if (live_ == 0) emptied();
       return true;
