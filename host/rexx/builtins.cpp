@@ -17,24 +17,11 @@ std::string position_text(std::size_t n) {
   return std::to_string(n);
 }
 
-// Most whole-number arguments are a few digits alone: read in line before anything else.
-bool few_digits(std::string_view text, long long &value) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(default_digits)) return false;
-  long long digits = 0;
-  for (const char c : text) {
-    if (!is_digit(c)) return false;
-    digits = digits * 10 + (c - '0');
-  }
-  value = digits;
-  return true;
-}
-
 // A whole number as the built-ins take it: at the built-ins' own nine digits.
 std::optional<long long> bif_whole(std::string_view text) {
-  if (long long digits = 0; few_digits(text, digits)) return digits;
-  // Then short whole numbers with blanks or a sign, read without making a Number.
+  // Short whole numbers, read without making a Number.
   long long value = 0;
-  if (plain_integer(text, value) && fits_digits(value, default_digits)) return value;
+  if (read_integer(text, value) && fits_digits(value, default_digits)) return value;
   Number number;
   if (parse_number(text, number) != NumberSyntax::number) return std::nullopt;
   return whole_value(number, default_digits);
@@ -115,10 +102,7 @@ void BuiltinCall::check(const Checklist &checklist) {
       case ArgumentType::whole:
       case ArgumentType::whole_not_negative:
       case ArgumentType::whole_positive: {
-        // A few digits alone are read in line, anything else by bif_whole.
-        long long digits = 0;
-        const std::optional<long long> whole =
-            few_digits(value, digits) ? std::optional(digits) : bif_whole(value);
+        const std::optional<long long> whole = bif_whole(value);
         if (!whole) raise_at(12, n, value);
         if (item.type == ArgumentType::whole_not_negative && *whole < 0) raise_at(13, n, value);
         if (item.type == ArgumentType::whole_positive && *whole <= 0) raise_at(14, n, value);

@@ -202,7 +202,7 @@ std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
         variable != nullptr && variable->has_value ? variable->value : part.text;
     check_length(symbol.name.size() + text.size());
     tail.assign(text);
-    return 2 * tail.size() + operation_cost;
+    return tail_cost(tail.size());
   }
   tail.clear();
   for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
@@ -214,8 +214,7 @@ std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
     check_length(symbol.name.size() + tail.size() + text.size());
     tail += text;
   }
-  // The name is copied here and hashed where it is looked up.
-  return 2 * tail.size() + operation_cost;
+  return tail_cost(tail.size());
 }
 
 std::optional<long long> Interpreter::integer_read(Variable &variable) {
@@ -275,20 +274,19 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
     case Symbol::Kind::compound: {
       std::uint64_t index = 0;
       std::size_t length = 0;
-      // A compound with a value, found by its tail's number: tracing shows the name, and
-      // NOVALUE gives it, so those take the tail's text.
+      // A compound found by its tail's number; tracing shows its name, so it takes the
+      // tail's text. A compound with no value is named by its text (NOVALUE gives it).
       if (!tracing_intermediates(activation) && index_tail(symbol, index, length)) {
-        Stem &stem = *stem_at(symbol.slot, true);
-        found = variables_.compound_value_index(stem, symbol.name, index);
+        charge(tail_cost(length));
+        found = variables_.compound_value_index(*stem_at(symbol.slot, true), symbol.name, index);
         if (found != nullptr) return *found;
         tail_text(symbol, tail_);  // charged already
       } else {
         derived_tail(symbol, tail_);
+        found = variables_.compound_value(*stem_at(symbol.slot, true), symbol.name, tail_);
+        if (tracing_intermediates(activation)) trace_value(">C>", symbol.name + tail_, activation);
+        if (found != nullptr) return *found;
       }
-      Stem &stem = *stem_at(symbol.slot, true);
-      found = variables_.compound_value(stem, symbol.name, tail_);
-      if (tracing_intermediates(activation)) trace_value(">C>", symbol.name + tail_, activation);
-      if (found != nullptr) return *found;
       scratch = symbol.name + tail_;
       if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state !=
           Trap::State::off) {
@@ -352,9 +350,7 @@ bool Interpreter::index_tail(const Symbol &symbol, std::uint64_t &index, std::si
   }
   index = static_cast<std::uint64_t>(variable->integer);
   length = variable->value.size();
-  // What tail_text checks and charges for the same tail.
-  check_length(symbol.name.size() + length);
-  charge(2 * length + operation_cost);
+  check_length(symbol.name.size() + length);  // as tail_text checks the same tail
   return true;
 }
 
@@ -364,6 +360,7 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
   std::uint64_t index = 0;
   std::size_t length = 0;
   if (index_tail(target, index, length)) {
+    charge(tail_cost(length));
     Stem &stem = *stem_at(target.slot, true);
     if (Variable *found = variables_.find_compound_index(stem, target.name, index)) return found;
     if (!variables_.room_for_new(target.name.size() + length + entry_overhead + value_size)) {
@@ -522,23 +519,20 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Acti
       return true;
     case Expr::Kind::variable: {
       Variable *variable = nullptr;
-      std::uint64_t tail_cost = 0;
+      std::uint64_t cost = 0;  // the tail's, for a compound
       if (operand.symbol->kind == Symbol::Kind::compound) {
         // Its value of its own; the stem's value or none take the general path. The tail is
         // charged only with the operand, so that a failure here is not charged twice.
         Stem *stem = stem_at(operand.symbol->slot, false);
         if (stem == nullptr) return false;
         const Symbol &symbol = *operand.symbol;
-        const Symbol::Tail *part = symbol.tails.size() == 1 ? &symbol.tails.front() : nullptr;
-        const Variable *tail =
-            part != nullptr && !part->constant ? simple_at(part->slot, false) : nullptr;
-        if (tail != nullptr && tail->has_value && tail->integer_state == 2 && tail->integer >= 0 &&
-            symbol.name.size() + tail->value.size() <= options_.limits.string_length) {
-          tail_cost = 2 * tail->value.size() + operation_cost;
-          variable = variables_.find_compound_index(*stem, symbol.name,
-                                                    static_cast<std::uint64_t>(tail->integer));
+        std::uint64_t index = 0;
+        std::size_t length = 0;
+        if (index_tail(symbol, index, length)) {
+          cost = tail_cost(length);
+          variable = variables_.find_compound_index(*stem, symbol.name, index);
         } else {
-          tail_cost = tail_text(symbol, tail_);
+          cost = tail_text(symbol, tail_);
           variable = variables_.find_compound(*stem, symbol.name, tail_);
         }
       } else if (operand.symbol->kind == Symbol::Kind::simple) {
@@ -548,7 +542,7 @@ bool Interpreter::known_integer(const Expr &operand, IntegerOperand &known, Acti
       const std::optional<long long> integer = integer_value(*variable);
       if (!integer) return false;
       const std::size_t length = variable->value.size();
-      known = {*integer, length, tail_cost + length + operation_cost};
+      known = {*integer, length, cost + length + operation_cost};
       return true;
     }
     case Expr::Kind::binary:

@@ -83,21 +83,18 @@ void Interpreter::assign_clause(const Clause &clause, Activation &activation) {
     if (variable != nullptr && variable->has_value) {
       // "v = v || a || b" appends a and b to v where it is, instead of copying v. A chain of
       // a few links is held on the stack.
-      std::array<const Expr *, 8> held{};
-      std::vector<const Expr *> longer;
       std::size_t links = 0;
       for (const Expr *link = clause.expr; link->kind == Expr::Kind::binary; link = link->left) {
-        if (links == held.size()) longer.assign(held.begin(), held.end());
-        if (links >= held.size()) {
-          longer.push_back(link);
-        } else {
-          held[links] = link;
-        }
         ++links;
       }
-      const std::span<const Expr *const> chain =
-          links > held.size() ? std::span<const Expr *const>(longer)
-                              : std::span<const Expr *const>(held.data(), links);
+      std::array<const Expr *, 8> held{};
+      std::vector<const Expr *> longer(links > held.size() ? links : 0);
+      const std::span<const Expr *> chain =
+          links > held.size() ? std::span(longer) : std::span(held.data(), links);
+      std::size_t at = 0;
+      for (const Expr *link = clause.expr; link->kind == Expr::Kind::binary; link = link->left) {
+        chain[at++] = link;
+      }
       std::string text;
       std::string scratch;
       for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
@@ -417,16 +414,12 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
     case ParseSource::var: {
       std::string scratch;
       const std::string &value = variable_value(*clause.target, scratch, activation);
-      if (&value == &scratch) {
-        made = std::move(scratch);
-      } else {
-        parse_buffer_.assign(value);
-        source = parse_buffer_;
-      }
+      parse_buffer_.assign(value);
+      source = parse_buffer_;
       break;
     }
   }
-  if (parse.source != ParseSource::var || source.data() == nullptr) source = made;
+  if (parse.source != ParseSource::var) source = made;
   charge(source.size());
   // Each template of the list takes the next argument of PARSE ARG, or the null string.
   std::size_t at = 0;

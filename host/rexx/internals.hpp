@@ -81,6 +81,10 @@ struct Interpreter::Activation {
 // strings are bounded as much as a few on long ones: about the nanoseconds it takes.
 inline constexpr std::uint64_t operation_cost = 32;
 
+inline std::uint64_t Interpreter::tail_cost(std::size_t length) {
+  return 2 * length + operation_cost;
+}
+
 // Set by request_halt, from any thread or a signal handler.
 extern std::atomic<bool> halt_requested;
 
@@ -127,26 +131,6 @@ inline std::size_t as_size(std::uint64_t value) {
 inline std::string integer_text(long long value) {
   char digits[24];
   return std::string(integer_digits(value, digits));
-}
-
-// plain_integer, with the most common text, a few digits alone, read in line.
-inline bool read_integer(std::string_view text, long long &value) {
-  if (!text.empty() && text.size() <= 9) {
-    long long made = 0;
-    bool digits = true;
-    for (const char c : text) {
-      if (c < '0' || c > '9') {
-        digits = false;
-        break;
-      }
-      made = made * 10 + (c - '0');
-    }
-    if (digits) {
-      value = made;
-      return true;
-    }
-  }
-  return plain_integer(text, value);
 }
 
 // The length of integer_text(value).

@@ -229,22 +229,12 @@ class Interpreter : public Context, public ombrix::Pool {
   // A simple variable's or a stem's place by its slot in the program, kept for the current
   // scope: found in the pool only on the first use in each scope.
   Variable *simple_at(std::uint32_t slot, bool create) {
-    if (slot < simple_cache_.size()) {
-      const SlotCache &cache = simple_cache_[slot];
-      if (cache.place != nullptr && cache.serial == variables_.scope_serial()) {
-        return static_cast<Variable *>(cache.place);
-      }
-    }
-    return simple_found(slot, create);
+    void *place = cached_place(simple_cache_, slot);
+    return place != nullptr ? static_cast<Variable *>(place) : simple_found(slot, create);
   }
   Stem *stem_at(std::uint32_t slot, bool create) {
-    if (slot < stem_cache_.size()) {
-      const SlotCache &cache = stem_cache_[slot];
-      if (cache.place != nullptr && cache.serial == variables_.scope_serial()) {
-        return static_cast<Stem *>(cache.place);
-      }
-    }
-    return stem_found(slot, create);
+    void *place = cached_place(stem_cache_, slot);
+    return place != nullptr ? static_cast<Stem *>(place) : stem_found(slot, create);
   }
   Variable *simple_found(std::uint32_t slot, bool create);
   Stem *stem_found(std::uint32_t slot, bool create);
@@ -252,9 +242,12 @@ class Interpreter : public Context, public ombrix::Pool {
   void derived_tail(const Symbol &symbol, std::string &tail);
   // The same, uncharged: what it costs.
   std::uint64_t tail_text(const Symbol &symbol, std::string &tail);
+  // What deriving a tail of length bytes is charged: the name is copied, then hashed where
+  // it is looked up.
+  static std::uint64_t tail_cost(std::size_t length);
   // A compound's one tail when it is a variable holding a whole number from 0 in its own
-  // digits: the number and the length of its text, checked and charged as derived_tail does,
-  // so that the compound is found without the tail's text.
+  // digits: the number and the length of its text (checked as tail_text checks it),
+  // uncharged, so that the compound is found without the tail's text.
   bool index_tail(const Symbol &symbol, std::uint64_t &index, std::size_t &length);
   void assign(const Symbol &target, std::string &&value, Activation &activation,
               std::optional<long long> integer = std::nullopt);
@@ -321,6 +314,12 @@ class Interpreter : public Context, public ombrix::Pool {
     std::uint64_t serial = 0;
     void *place = nullptr;
   };
+  // A slot's place kept for the current scope, or null.
+  void *cached_place(const std::vector<SlotCache> &caches, std::uint32_t slot) const {
+    if (slot >= caches.size()) return nullptr;
+    const SlotCache &cache = caches[slot];
+    return cache.serial == variables_.scope_serial() ? cache.place : nullptr;
+  }
   std::vector<SlotCache> simple_cache_;
   std::vector<SlotCache> stem_cache_;
   std::string tail_;          // a compound's tail, made anew for each use

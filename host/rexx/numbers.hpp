@@ -98,6 +98,20 @@ NumberSyntax parse_number(std::string_view text, Number &number, NumericForm for
 // blanks after it, digits, no point and no exponent), with its value: the operands the
 // interpreter computes with in machine integers.
 bool plain_integer(std::string_view text, long long &value);
+// The same for the most common text, a few digits alone, read in line; others by
+// plain_integer.
+inline bool read_integer(std::string_view text, long long &value) {
+  if (!text.empty() && text.size() <= 9) {
+    long long made = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return plain_integer(text, value);
+      made = made * 10 + (c - '0');
+    }
+    value = made;
+    return true;
+  }
+  return plain_integer(text, value);
+}
 
 // The same for a number already read: its value where its exponent is 0 and it has at most
 // 18 digits, as plain_integer's texts read (and "5." or "5E0", the same number) and as the
