@@ -654,9 +654,10 @@ Variable &Variables::new_compound_index(Stem &stem, std::string_view stem_name,
   return made;
 }
 
-const std::string *Variables::compound_value(Stem &stem, std::string_view stem_name,
-                                             std::string_view tail) {
-  const Variable *found = find_compound(stem, stem_name, tail);
+namespace {
+
+// A compound's value as its entry, or its stem, gives it.
+const std::string *value_of(const Variable *found, const Stem &stem) {
   if (found != nullptr) {
     if (found->has_value) return &found->value;
     if (found->dropped) return nullptr;
@@ -664,14 +665,16 @@ const std::string *Variables::compound_value(Stem &stem, std::string_view stem_n
   return stem.value ? &*stem.value : nullptr;
 }
 
+}  // namespace
+
+const std::string *Variables::compound_value(Stem &stem, std::string_view stem_name,
+                                             std::string_view tail) {
+  return value_of(find_compound(stem, stem_name, tail), stem);
+}
+
 const std::string *Variables::compound_value_index(Stem &stem, std::string_view stem_name,
                                                    std::uint64_t index) {
-  const Variable *found = find_compound_index(stem, stem_name, index);
-  if (found != nullptr) {
-    if (found->has_value) return &found->value;
-    if (found->dropped) return nullptr;
-  }
-  return stem.value ? &*stem.value : nullptr;
+  return value_of(find_compound_index(stem, stem_name, index), stem);
 }
 
 std::optional<bool> Variables::assign(Variable &variable, std::string_view name_for_bytes,
