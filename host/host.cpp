@@ -95,7 +95,9 @@ struct LoadedModule {
   std::string why;
 };
 
-thread_local std::uint64_t files_tried_here = 0;
+// Initial-exec, as the other per-thread pointers of a call: the general model costs a
+// call into the loader at each use, several times a package call.
+thread_local std::uint64_t files_tried_here __attribute__((tls_model("initial-exec"))) = 0;
 
 // What a file that is not a regular file is, for the reason it is passed over.
 std::string file_kind(mode_t mode) {
@@ -197,7 +199,7 @@ LoadedModule open_module(const std::string &module, const ModuleSearch &search) 
   return loaded;
 }
 
-thread_local Pool *current_pool = nullptr;
+thread_local Pool *current_pool __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The process's host's fault plan, which RexxAllocateMemory consults.
 detail::FaultState *process_faults = nullptr;
@@ -256,7 +258,7 @@ std::string package_label(const Registration &registration) {
 // frame that stays while the package runs. It keeps no signal mask, which would take a system
 // call at each call: a caught write ends the process.
 std::size_t run_checked(detail::CheckedCall &checked, const Registration &registration,
-                        RXSTRING *retstr) {
+                        RexxFunctionHandler *handler, RXSTRING *retstr) {
   std::vector<RXSTRING> &argv = checked.argv();
   if (sigsetjmp(checked.jump(), 0) != 0) {
     checked.disarm();
@@ -267,8 +269,8 @@ std::size_t run_checked(detail::CheckedCall &checked, const Registration &regist
     detail::CheckedCall &call;
     ~Disarm() { call.disarm(); }
   } disarm{checked};
-  return registration.handler(checked.name(), argv.size(), argv.empty() ? nullptr : argv.data(),
-                              checked.queue(), retstr);
+  return handler(checked.name(), argv.size(), argv.empty() ? nullptr : argv.data(), checked.queue(),
+                 retstr);
 }
 
 std::string plural(std::size_t count, const char *one, const char *many) {
@@ -286,8 +288,10 @@ ActiveVariables::~ActiveVariables() {
 
 struct Host::State {
   mutable std::mutex mutex;
-  std::map<std::string, Registration, std::less<>> functions;  // by upper-cased name
-  std::map<std::string, void *, std::less<>> modules;          // by module name
+  // By upper-cased name. Shared, so that a call holds its registration for its reports
+  // without copying its texts, even if the function is dropped while it runs.
+  std::map<std::string, std::shared_ptr<Registration>, std::less<>> functions;
+  std::map<std::string, void *, std::less<>> modules;  // by module name
   LoadScope scope = LoadScope::local;
   std::atomic<NullValueSet> null_value{NullValueSet::store_empty};
   RegistrationCheck registration_check = RegistrationCheck::at_first_call;
@@ -439,7 +443,8 @@ std::uint32_t Host::register_function(std::string_view name, std::string_view mo
   // Registered meanwhile, while the module loaded.
   if (state_->functions.contains(key)) return RXFUNC_DEFINED;
   if (cost > state_->registration_limit - state_->registration_bytes) return RXFUNC_NOMEM;
-  state_->functions.emplace(std::move(key), std::move(registration));
+  state_->functions.emplace(std::move(key),
+                            std::make_shared<Registration>(std::move(registration)));
   state_->registration_bytes += cost;
   return RXFUNC_OK;
 }
@@ -453,7 +458,8 @@ std::uint32_t Host::register_handler(std::string_view name, RexxFunctionHandler 
   std::lock_guard lock(state_->mutex);
   if (state_->functions.contains(key)) return RXFUNC_DEFINED;
   if (cost > state_->registration_limit - state_->registration_bytes) return RXFUNC_NOMEM;
-  state_->functions.emplace(std::move(key), std::move(registration));
+  state_->functions.emplace(std::move(key),
+                            std::make_shared<Registration>(std::move(registration)));
   state_->registration_bytes += cost;
   return RXFUNC_OK;
 }
@@ -466,7 +472,7 @@ std::uint32_t Host::deregister_function(std::string_view name) {
   // returns into code that is still there.
   auto found = state_->functions.find(key);
   if (found == state_->functions.end()) return RXFUNC_NOTREG;
-  state_->registration_bytes -= registration_cost(found->second);
+  state_->registration_bytes -= registration_cost(*found->second);
   state_->functions.erase(found);
   return RXFUNC_OK;
 }
@@ -479,37 +485,38 @@ bool Host::is_registered(std::string_view name) const {
 
 CallResult Host::call(Pool &variables, std::string_view name, std::span<const Argument> arguments) {
   CallResult result;
-  const std::string key = upper_cased(name);
-  Registration registration;
+  std::shared_ptr<Registration> held;
+  RexxFunctionHandler *handler = nullptr;
   {
     std::lock_guard lock(state_->mutex);
-    auto found = state_->functions.find(key);
+    // A name already in capitals, as a symbol's is, is looked up without a copy.
+    const bool upper =
+        std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    auto found = upper ? state_->functions.find(name) : state_->functions.find(upper_cased(name));
     if (found == state_->functions.end()) {
       result.status = RXFUNC_NOTREG;
       return result;
     }
-    registration = found->second;
+    held = found->second;
+    handler = held->handler;
   }
-  if (registration.handler == nullptr) {
+  const Registration &registration = *held;
+  if (handler == nullptr) {
     State::Resolution resolution = state_->resolve(registration.module, registration.entry);
     if (resolution.status != RXFUNC_OK) {
       result.status = resolution.status;
       result.detail = std::move(resolution.detail);
       return result;
     }
-    registration.handler = resolution.handler;
+    handler = resolution.handler;
+    // Later calls find the entry point resolved; a registration dropped meanwhile is only
+    // this call's.
     std::lock_guard lock(state_->mutex);
-    // Unless the registration changed meanwhile, later calls find the entry point resolved.
-    if (auto found = state_->functions.find(key); found != state_->functions.end() &&
-                                                  found->second.module == registration.module &&
-                                                  found->second.entry == registration.entry) {
-      found->second.handler = registration.handler;
-    }
+    held->handler = handler;
   }
   // A package that lists the variables with NEXTV sees them all on every call.
   variables.restart_walk();
 
-  const std::string invoked(name);
   static const char queue[] = "SESSION";
   std::vector<std::string> faults;
   detail::CallMemory memory;
@@ -521,10 +528,10 @@ CallResult Host::call(Pool &variables, std::string_view name, std::span<const Ar
       ActiveVariables current(variables);
       detail::MemoryRecord record(memory);
       if (state_->checked_calls.load(std::memory_order_relaxed)) {
-        detail::CheckedCall checked(invoked, queue, arguments);
+        detail::CheckedCall checked(name, queue, arguments);
         buffer = checked.result_buffer();
         retstr = {RXAUTOBUFLEN, checked.result_buffer()};
-        result.return_code = run_checked(checked, registration, &retstr);
+        result.return_code = run_checked(checked, registration, handler, &retstr);
         return;
       }
       // The caller's strings themselves, not copies (see call() in ombrix.hpp).
@@ -534,8 +541,9 @@ CallResult Host::call(Pool &variables, std::string_view name, std::span<const Ar
         argv.push_back(argument ? RXSTRING{argument->size(), const_cast<char *>(argument->c_str())}
                                 : RXSTRING{0, nullptr});
       }
-      result.return_code = registration.handler(
-          invoked.c_str(), argv.size(), argv.empty() ? nullptr : argv.data(), queue, &retstr);
+      const std::string invoked(name);
+      result.return_code = handler(invoked.c_str(), argv.size(),
+                                   argv.empty() ? nullptr : argv.data(), queue, &retstr);
     } catch (const std::bad_alloc &) {
       throw;
     } catch (const std::exception &thrown) {

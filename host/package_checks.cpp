@@ -34,7 +34,7 @@ Blocks &blocks() {
   return *all;
 }
 
-thread_local CallMemory *current_memory = nullptr;
+thread_local CallMemory *current_memory __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 
@@ -55,7 +55,10 @@ void *allocate_block(std::size_t size) {
   try {
     std::lock_guard lock(all.mutex);
     all.blocks.emplace(block, Block{size, current_memory});
-    if (current_memory != nullptr) current_memory->taken.insert(block);
+    if (current_memory != nullptr) {
+      current_memory->took_any = true;
+      current_memory->taken.insert(block);
+    }
   } catch (...) {
     std::lock_guard lock(all.mutex);
     all.blocks.erase(block);
@@ -94,6 +97,7 @@ std::optional<std::size_t> block_size(const void *block) {
 
 Kept disown(CallMemory &memory) {
   Kept kept;
+  if (!memory.took_any) return kept;
   Blocks &all = blocks();
   std::lock_guard lock(all.mutex);
   for (void *block : memory.taken) {
@@ -204,7 +208,7 @@ struct ThreadPages {
   std::vector<std::unique_ptr<CheckedCall::Pages>> levels;
   std::size_t depth = 0;
 };
-thread_local ThreadPages thread_pages;
+thread_local ThreadPages thread_pages __attribute__((tls_model("initial-exec")));
 
 struct sigaction previous_segv {};
 struct sigaction previous_bus {};
@@ -229,16 +233,19 @@ void on_fault(int signal_number, siginfo_t *info, void *) {
   if (info->si_code <= 0) raise(signal_number);
 }
 
+// Once per process. A static's initialisation rather than std::call_once, whose every call
+// sets per-thread state before it finds the work done.
 void install_handlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static const bool installed = [] {
     struct sigaction action {};
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, &previous_segv);
     sigaction(SIGBUS, &action, &previous_bus);
-  });
+    return true;
+  }();
+  static_cast<void>(installed);
 }
 
 }  // namespace

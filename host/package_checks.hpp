@@ -22,6 +22,9 @@ namespace ombrix::detail {
 // and what else it did wrong with the host's memory.
 struct CallMemory {
   std::unordered_set<void *> taken;
+  // Set by the calling thread, the only one that adds to taken: a call that took nothing
+  // is disowned without the lock.
+  bool took_any = false;
   std::size_t foreign_frees = 0;  // pointers given to RexxFreeMemory that are not blocks
 };
 

@@ -1,6 +1,7 @@
 // VariablePool, a host's own variables for calls made without a program, and the names and
 // private information that every Pool shares.
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "pool_requests.hpp"
@@ -17,10 +18,18 @@ Pool::~Pool() = default;
 namespace {
 
 // A symbol's characters, its letters in capitals: a direct name is given as the program
-// would have made it.
-// A symbol's character that no upper-casing changes: asked of every byte of every name.
+// would have made it. A table, as it is asked of every byte of every name.
+constexpr auto name_characters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                         c == '.' || c == '!' || c == '?' || c == '_';
+  }
+  return table;
+}();
+
 bool is_name_character(char c) {
-  return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '.' || c == '!' || c == '?' || c == '_';
+  return name_characters[static_cast<unsigned char>(c)];
 }
 
 // A stem's name is everything up to and including the first dot; a name whose only dot is

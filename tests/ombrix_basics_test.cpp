@@ -100,6 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "qalpik1(Test1Function1): Arg: 1 <>\n"
                     "qalpik1(Test1Function1): Arg: 2 <>\n"
                     "0\n3 [] []\n"},
+        ProgramCase{"external calls in an external call's arguments leave it its own",
+                    load_package1 +
+                        "say test1function1('Test1Function1', test1function2('Test1Function2',"
+                        " 'x'), , 'y' || test1function2('Test1Function2'))\n"
+                        "say TEST1FUNCTION1.0 TEST1FUNCTION1.2 TEST1FUNCTION1.4 TEST1FUNCTION2.0\n",
+                    "qalpik1 built STAMP\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n"
+                    "qalpik1(Test1Function2): Arg: 1 <x>\n"
+                    "qalpik1(Test1Function2): Arg: 0 <Test1Function2>\n"
+                    "qalpik1(Test1Function1): Arg: 0 <Test1Function1>\n"
+                    "qalpik1(Test1Function1): Arg: 1 <0>\n"
+                    "qalpik1(Test1Function1): Arg: 2 <>\n"
+                    "qalpik1(Test1Function1): Arg: 3 <y0>\n"
+                    "0\n4 0 y0 1\n"},
         ProgramCase{"a quoted function name is passed as written",
                     load_package1 + "call 'Test1Function2' 'Test1Function2'; say result\n",
                     "qalpik1 built STAMP\n"

@@ -773,6 +773,7 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     return call_routine(static_cast<std::uint32_t>(site.label), site.name, std::move(arguments),
                         as_function, activation, nullptr);
   }
+  if (site.builtin == nullptr) return invoke_external(site, activation);
   // The arguments of a built-in are read where they are, unless a routine called for a
   // later one could change them.
   // Most calls have a few arguments: held on the stack, they take no allocation.
@@ -802,8 +803,7 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     const Expr *argument = site.arguments[i];
     if (argument == nullptr) continue;
     const std::string *text = &value(*argument, owned[i], activation);
-    const bool later_calls = i + 1 < last_call;
-    if (text != &owned[i] && (later_calls || site.builtin == nullptr)) {
+    if (text != &owned[i] && i + 1 < last_call) {
       owned[i] = *text;
       text = &owned[i];
     }
@@ -812,21 +812,44 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     if (text == &owned[i]) bytes += text->size();
     if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
   }
-  if (site.builtin != nullptr) {
-    charge(builtin_call_cost);
-    BuiltinCall call(site.builtin->name, views, *this);
-    std::string result = call_builtin(*site.builtin, call);
-    check_length(result.size());
-    charge(result.size());
-    return result;
-  }
-  std::array<Argument, held_inline> arguments_inline;
-  std::vector<Argument> arguments_heap(count > held_inline ? count : 0);
-  const std::span<Argument> arguments =
-      count > held_inline ? std::span(arguments_heap) : std::span(arguments_inline.data(), count);
+  charge(builtin_call_cost);
+  BuiltinCall call(site.builtin->name, views, *this);
+  std::string result = call_builtin(*site.builtin, call);
+  check_length(result.size());
+  charge(result.size());
+  return result;
+}
+
+// An external function's arguments are strings of their own, which the host lends to the
+// package or copies for it.
+std::optional<std::string> Interpreter::invoke_external(const CallSite &site,
+                                                        Activation &activation) {
+  const std::size_t count = site.arguments.size();
+  const std::size_t base = external_arguments_.size();
+  struct Release {
+    std::vector<Argument> &held;
+    std::size_t base;
+    ~Release() { held.resize(base); }
+  } release{external_arguments_, base};
+  std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (views[i]) arguments[i] = std::move(owned[i]);
+    const Expr *argument = site.arguments[i];
+    if (argument == nullptr) {
+      external_arguments_.emplace_back();
+      continue;
+    }
+    // Made apart and then moved in: a call in the argument may add to the list meanwhile.
+    std::string text;
+    const std::string &found = value(*argument, text, activation);
+    bytes += found.size();
+    if (!variables_.room_for(bytes)) limit_passed(Limit::variable_bytes, options_.limits);
+    if (&found == &text) {
+      external_arguments_.emplace_back(std::move(text));
+    } else {
+      external_arguments_.emplace_back(found);
+    }
   }
+  const std::span<const Argument> arguments(external_arguments_.data() + base, count);
   charge(external_call_cost);
   in_external_call_ = true;
   const std::uint64_t files_before = Host::files_tried();
@@ -848,7 +871,6 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
     check_length(result.value->size());
     charge(result.value->size());
   }
-  (void)as_function;
   return std::move(result.value);
 }
 

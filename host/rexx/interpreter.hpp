@@ -280,6 +280,7 @@ class Interpreter : public Context, public ombrix::Pool {
 
   // ---- calls ----
   std::optional<std::string> invoke(const CallSite &site, bool as_function, Activation &activation);
+  std::optional<std::string> invoke_external(const CallSite &site, Activation &activation);
   std::optional<std::string> call_routine(std::uint32_t label, const std::string &name,
                                           std::vector<Argument> arguments, bool as_function,
                                           Activation &caller, const Condition *condition);
@@ -341,6 +342,9 @@ class Interpreter : public Context, public ombrix::Pool {
   int last_traced_line_ = -1;
   int line_width_ = 1;
   bool in_external_call_ = false;
+  // The arguments of the external calls being made, innermost last: their room is kept from
+  // call to call, so that a call's arguments are neither allocated nor cleared each time.
+  std::vector<Argument> external_arguments_;
   bool output_lost_ = false;
   // The condition a CALL ON's handler is called for, for the activation it starts.
   const ConditionInfo *pending_information_ = nullptr;
