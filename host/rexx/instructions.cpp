@@ -794,8 +794,8 @@ std::optional<std::string> Interpreter::symbol_value(std::string_view symbol,
   return old;
 }
 
-// A name as a package's request or VALUE gives it: a simple name, a stem, or a compound,
-// its tail substituted when the name is symbolic.
+// A name as VALUE or SYMBOL gives it: a simple name, a stem, or a compound, its tail
+// substituted when the name is symbolic; none when it is no such name.
 std::optional<PoolName> Interpreter::pool_name(std::string_view name, bool symbolic) {
   const auto dot = name.find('.');
   const std::string_view stem = name.substr(0, dot == std::string_view::npos ? name.size() : dot);
@@ -817,6 +817,19 @@ std::optional<PoolName> Interpreter::pool_name(std::string_view name, bool symbo
     return true;
   };
   if (!valid_start(stem)) return std::nullopt;
+  // A symbol's tail: its parts are symbols whose values stand for them.
+  if (symbolic && dot != std::string_view::npos) {
+    for (char c : name.substr(dot + 1)) {
+      if (!is_symbol_character(c) || (c >= 'a' && c <= 'z')) return std::nullopt;
+    }
+  }
+  return checked_pool_name(name, symbolic);
+}
+
+// The same of a name known to be of that form, as a package's requests are once the host
+// has checked them.
+PoolName Interpreter::checked_pool_name(std::string_view name, bool symbolic) {
+  const auto dot = name.find('.');
   PoolName made;
   if (dot == std::string_view::npos) {
     made.stem = std::string(name);
@@ -829,10 +842,6 @@ std::optional<PoolName> Interpreter::pool_name(std::string_view name, bool symbo
   if (!symbolic) {
     made.tail = std::string(tail);
     return made;
-  }
-  // A symbol's tail: its parts are symbols whose values stand for them.
-  for (char c : tail) {
-    if (!is_symbol_character(c) || (c >= 'a' && c <= 'z')) return std::nullopt;
   }
   std::string_view rest = tail;
   for (bool first = true;; first = false) {

@@ -814,15 +814,15 @@ void Interpreter::trace_value(std::string_view tag, std::string_view value,
 unsigned char Interpreter::set(std::string_view name, bool symbolic,
                                std::optional<std::string_view> value) {
   try {
-    const std::optional<PoolName> target = pool_name(name, symbolic);
-    if (!target) return RXSHV_BADN;
+    // The host has checked the name (see Pool).
+    const PoolName target = checked_pool_name(name, symbolic);
     if (!value) {
-      const bool existed = pool_value(*target).has_value();
-      if (!pool_drop(*target)) return RXSHV_MEMFL;
+      const bool existed = pool_value(target).has_value();
+      if (!pool_drop(target)) return RXSHV_MEMFL;
       return existed ? RXSHV_OK : RXSHV_NEWV;
     }
     if (value->size() > options_.limits.string_length) return RXSHV_MEMFL;
-    const std::optional<bool> made = pool_assign(*target, std::string(*value));
+    const std::optional<bool> made = pool_assign(target, std::string(*value));
     if (!made) return RXSHV_MEMFL;
     return *made ? RXSHV_NEWV : RXSHV_OK;
   } catch (...) {
@@ -832,11 +832,11 @@ unsigned char Interpreter::set(std::string_view name, bool symbolic,
 
 unsigned char Interpreter::fetch(std::string_view name, bool symbolic, std::string &value) {
   try {
-    const std::optional<PoolName> target = pool_name(name, symbolic);
-    if (!target) return RXSHV_BADN;
-    std::optional<std::string> found = pool_value(*target);
+    // The host has checked the name (see Pool).
+    const PoolName target = checked_pool_name(name, symbolic);
+    std::optional<std::string> found = pool_value(target);
     if (!found) {
-      value = target->stem + target->tail;
+      value = target.stem + target.tail;
       return RXSHV_NEWV;
     }
     value = std::move(*found);
@@ -848,10 +848,10 @@ unsigned char Interpreter::fetch(std::string_view name, bool symbolic, std::stri
 
 unsigned char Interpreter::drop(std::string_view name, bool symbolic) {
   try {
-    const std::optional<PoolName> target = pool_name(name, symbolic);
-    if (!target) return RXSHV_BADN;
-    const bool existed = pool_value(*target).has_value();
-    if (!pool_drop(*target)) return RXSHV_MEMFL;
+    // The host has checked the name (see Pool).
+    const PoolName target = checked_pool_name(name, symbolic);
+    const bool existed = pool_value(target).has_value();
+    if (!pool_drop(target)) return RXSHV_MEMFL;
     return existed ? RXSHV_OK : RXSHV_NEWV;
   } catch (...) {
     return RXSHV_MEMFL;

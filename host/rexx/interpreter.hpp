@@ -102,6 +102,7 @@ class Interpreter : public Context, public ombrix::Pool {
                                           std::optional<std::string_view> new_value);
   // The variable a package's request or VALUE names, its tail substituted when symbolic.
   std::optional<struct PoolName> pool_name(std::string_view name, bool symbolic);
+  struct PoolName checked_pool_name(std::string_view name, bool symbolic);
   // RXFUNCADD and RXFUNCDROP: a registration is held against the variable bytes while it
   // lasts.
   std::uint32_t register_function(std::string_view name, std::string_view module,
