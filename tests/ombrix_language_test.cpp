@@ -214,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"a target that is the variable parsed or a pattern's variable",
                     "s = 'x y z'; parse var s a s b; say a s b\n"
                     "t = 'a, b'; parse var t u t; say u '|' t\n"
-                    "x = 'one,two'; sep = ','; parse var x sep (sep) rest; say sep rest\n",
-                    "x y z\na, | b\none two\n"},
+                    "x = 'one,two'; sep = ','; parse var x sep (sep) rest; say sep rest\n"
+                    "s.1 = 'p q r'; parse var s.1 s.1 rest; say s.1 '|' rest\n"
+                    "s.1 = 'p q'; parse var s.1 s. w; say s.1 s.2 w\n",
+                    "x y z\na, | b\none two\np | q r\np p q\n"},
         ProgramCase{"ARG and UPPER upper-case the string parsed, not the variable; dots discard",
                     "line = 'Set colour Red now'\n"
                     "parse var line verb . what .\n"

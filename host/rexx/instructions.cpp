@@ -390,7 +390,7 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
   const ParseDetails &parse = clause.details->parse;
   // The text parsed: a string made for it, or the arguments' or a variable's own text, which
   // no assignment of the template can change before it is parsed (a variable's is copied
-  // into a buffer kept for it, as a target may be that variable).
+  // into a buffer kept for it, unless no target can be that variable).
   std::string made;
   std::string_view source;
   switch (parse.source) {
@@ -412,10 +412,13 @@ void Interpreter::parse_instruction(const Clause &clause, Activation &activation
       if (clause.expr != nullptr) made = evaluate(*clause.expr, activation);
       break;
     case ParseSource::var: {
-      std::string scratch;
-      const std::string &value = variable_value(*clause.target, scratch, activation);
-      parse_buffer_.assign(value);
-      source = parse_buffer_;
+      const std::string &value = variable_value(*clause.target, made, activation);
+      if (parse.source_in_place) {
+        source = value;
+      } else {
+        parse_buffer_.assign(value);
+        source = parse_buffer_;
+      }
       break;
     }
   }
@@ -466,7 +469,7 @@ void Interpreter::parse_template(const std::vector<TemplateItem> &items, std::si
     // FindNextBreak: the targets up to the next trigger, and where that trigger breaks. The
     // work is charged once for the trigger and its targets.
     const std::size_t first_target = token;
-    while (token < count && items[token].kind == TemplateItem::Kind::target) ++token;
+    if (items[token].kind == TemplateItem::Kind::target) token = items[token].run_end;
     const std::size_t targets_end = token;
     std::size_t data_start = break_end;
     std::uint64_t cost = 32 * (targets_end - first_target);

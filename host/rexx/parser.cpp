@@ -625,6 +625,15 @@ class Parser {
       }
     }
     template_list(parse.items);
+    if (parse.source == ParseSource::var) {
+      const Symbol &variable = *clause(index).target;
+      parse.source_in_place =
+          variable.kind == Symbol::Kind::simple &&
+          std::none_of(parse.items.begin(), parse.items.end(), [&](const TemplateItem &item) {
+            return item.kind == TemplateItem::Kind::target && item.symbol != nullptr &&
+                   item.symbol->kind == Symbol::Kind::simple && item.symbol->name == variable.name;
+          });
+    }
     finish(index);
   }
 
@@ -669,6 +678,13 @@ class Parser {
         fail_at(token, 38, 1, {shown(token)});
       }
       items.push_back(std::move(item));
+    }
+    // Each target knows where its run of targets ends, so that a parse does not look for it.
+    for (std::size_t i = items.size(); i > 0; --i) {
+      TemplateItem &item = items[i - 1];
+      if (item.kind != TemplateItem::Kind::target) continue;
+      const bool run_goes_on = i < items.size() && items[i].kind == TemplateItem::Kind::target;
+      item.run_end = run_goes_on ? items[i].run_end : static_cast<std::uint32_t>(i);
     }
   }
 

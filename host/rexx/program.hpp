@@ -266,6 +266,7 @@ struct TemplateItem {
   const Symbol *symbol = nullptr;  // a target, or a pattern's or position's variable
   std::string text;                // a literal pattern, or a position's number as written
   long long position = 0;          // a position's number
+  std::uint32_t run_end = 0;       // a target's: one past the last target of its run
 };
 
 enum class ParseSource : std::uint8_t { arg, pull, linein, source, version, value, var };
@@ -273,6 +274,9 @@ enum class ParseSource : std::uint8_t { arg, pull, linein, source, version, valu
 struct ParseDetails {
   ParseSource source = ParseSource::arg;
   bool upper = false;
+  // PARSE VAR of a simple variable that no target assigns: its text is parsed where it is,
+  // as nothing the template does can change it.
+  bool source_in_place = false;
   std::vector<TemplateItem> items;
 };
 
