@@ -1109,6 +1109,42 @@ TEST(FastPath, GivesTheGeneralPathsResults) {
   }
 }
 
+// The interpreter keeps its last decimal result with its text and takes it for the text
+// when it comes back as an operand: every result but zero must read back as itself.
+TEST(Format, OfAnyResultButZeroReadsBackAsTheSameNumber) {
+  std::mt19937_64 random(20261220);
+  std::uniform_int_distribution<int> operation(0, 6);
+  std::uniform_int_distribution<int> form(0, 1);
+  for (const int digits : {1, 3, 9, 18, 19, 40, 60}) {
+    for (int i = 0; i < 3000; ++i) {
+      const NumericForm shown =
+          form(random) == 0 ? NumericForm::scientific : NumericForm::engineering;
+      const auto context = context_at(digits, shown);
+      const auto op = static_cast<Operation>(operation(random));
+      const Number left = number(random_operand(random, digits + 3));
+      const Number right =
+          op == Operation::power
+              ? Number::from_integer(std::uniform_int_distribution<int>(-9, 9)(random))
+              : number(random_operand(random, digits + 3));
+      Number result;
+      try {
+        result = ombrix::rexx::compute(op, left, right, context);
+      } catch (const RexxError &) {
+        continue;
+      }
+      if (result.is_zero()) continue;
+      const std::string text = ombrix::rexx::format(result, context.settings);
+      const Number read = number(text, shown);
+      ASSERT_EQ(read.negative(), result.negative()) << text;
+      ASSERT_EQ(read.exponent(), result.exponent()) << text;
+      ASSERT_EQ(read.digit_count(), result.digit_count()) << text;
+      for (std::size_t d = 0; d < result.digit_count(); ++d) {
+        ASSERT_EQ(read.digit(d), result.digit(d)) << text;
+      }
+    }
+  }
+}
+
 // A decimal of exactly count significant digits (runs of nines and zeros sometimes, for the
 // carries), its point among them or zeros around them, an exponent sometimes.
 std::string random_decimal(std::mt19937_64 &random, int count) {

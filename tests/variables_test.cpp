@@ -372,6 +372,16 @@ std::vector<std::string> many_tails() {
   return tails;
 }
 
+// Tails that end in digits are placed in runs: many families of them, whose runs fall on one
+// another as the table fills, and their removal shifting others back.
+std::vector<std::string> tail_families() {
+  std::vector<std::string> tails;
+  for (const char *prefix : {"k", "K", "k0", "line", "x.", "a b", ""}) {
+    for (int i = 0; i < 150; ++i) tails.push_back(prefix + std::to_string(i * 7));
+  }
+  return tails;
+}
+
 class RandomOperations : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(RandomOperations, AgreeWithAPlainMap) {
@@ -456,6 +466,7 @@ TEST_P(RandomOperations, AgreeWithAPlainMap) {
 INSTANTIATE_TEST_SUITE_P(
     Compounds, RandomOperations,
     ::testing::Values(RandomCase{"many tails of every kind", many_tails(), 60000, 4},
+                      RandomCase{"families of tails that end in digits", tail_families(), 60000, 4},
                       RandomCase{"a few tails", {"1", "2", "3", "K", "", "07"}, 20000, 100}),
     LabelName{});
 

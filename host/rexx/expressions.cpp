@@ -193,6 +193,20 @@ void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
   charge(tail_text(symbol, tail));
 }
 
+std::string_view Interpreter::tail_of(const Symbol &symbol) {
+  if (symbol.tails.size() == 1) {
+    const Symbol::Tail &part = symbol.tails.front();
+    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
+    const std::string &text =
+        variable != nullptr && variable->has_value ? variable->value : part.text;
+    check_length(symbol.name.size() + text.size());
+    charge(tail_cost(text.size()));
+    return text;
+  }
+  derived_tail(symbol, tail_);
+  return tail_;
+}
+
 std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
   if (symbol.tails.size() == 1) {
     // "S.I", the most common compound: the tail is one value, copied once.
@@ -282,10 +296,13 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
         if (found != nullptr) return *found;
         tail_text(symbol, tail_);  // charged already
       } else {
-        derived_tail(symbol, tail_);
-        found = variables_.compound_value(*stem_at(symbol.slot, true), symbol.name, tail_);
-        if (tracing_intermediates(activation)) trace_value(">C>", symbol.name + tail_, activation);
+        const std::string_view tail = tail_of(symbol);
+        found = variables_.compound_value(*stem_at(symbol.slot, true), symbol.name, tail);
+        if (tracing_intermediates(activation)) {
+          trace_value(">C>", symbol.name + std::string(tail), activation);
+        }
         if (found != nullptr) return *found;
+        if (tail.data() != tail_.data()) tail_.assign(tail);
       }
       scratch = symbol.name + tail_;
       if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state !=
@@ -368,14 +385,14 @@ Variable *Interpreter::assignment_place(const Symbol &target, std::size_t value_
     }
     return &variables_.new_compound_index(stem, target.name, index);
   }
-  derived_tail(target, tail_);
+  const std::string_view tail = tail_of(target);
   Stem &stem = *stem_at(target.slot, true);
-  if (Variable *found = variables_.find_compound(stem, target.name, tail_)) return found;
+  if (Variable *found = variables_.find_compound(stem, target.name, tail)) return found;
   // An entry made for a value that is then refused would stay, and take memory.
-  if (!variables_.room_for_new(target.name.size() + tail_.size() + entry_overhead + value_size)) {
+  if (!variables_.room_for_new(target.name.size() + tail.size() + entry_overhead + value_size)) {
     variables_full();
   }
-  return &variables_.new_compound(stem, target.name, tail_);
+  return &variables_.new_compound(stem, target.name, tail);
 }
 
 void Interpreter::assign_text_elsewhere(const Symbol &target, std::string_view value,
@@ -679,9 +696,11 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
 void Interpreter::arithmetic(Operator op, const std::string &left, const std::string &right,
                              std::string &out, Activation &activation) {
   const int digits = activation.numeric.digits;
+  // The last decimal result, as an operand again, is no plain integer's text.
+  const bool left_kept = !last_decimal_.text.empty() && left == last_decimal_.text;
   long long a = 0;
   long long b = 0;
-  if (digits <= 18 && read_integer(left, a) && read_integer(right, b)) {
+  if (digits <= 18 && !left_kept && read_integer(left, a) && read_integer(right, b)) {
     if (const std::optional<long long> result = integer_result(op, a, b, digits)) {
       integer_result_ = result;
       char digits_text[24];
@@ -694,7 +713,12 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   const std::string_view spelling = info(op).spelling;
   Number x;
   Number y;
-  const NumberSyntax left_syntax = parse_number(left, x);
+  NumberSyntax left_syntax = NumberSyntax::number;
+  if (left_kept) {
+    x = last_decimal_.number;
+  } else {
+    left_syntax = parse_number(left, x);
+  }
   if (left_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {left});
   if (left_syntax != NumberSyntax::number) throw RexxError(41, 1, {left, spelling});
   const NumberSyntax right_syntax = parse_number(right, y);
@@ -708,6 +732,14 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   if (work_ > options_.limits.work) work_limit_passed();
   out.clear();
   format_to(out, result, activation.numeric);
+  // Long texts are read about as fast as they would be copied.
+  constexpr std::size_t longest_kept = 40;
+  if (result.is_zero() || out.size() > longest_kept) {
+    last_decimal_.text.clear();
+  } else {
+    last_decimal_.text = out;
+    last_decimal_.number = result;
+  }
 }
 
 bool Interpreter::compare(Operator op, const std::string &left, const std::string &right,

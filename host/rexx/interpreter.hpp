@@ -241,6 +241,9 @@ class Interpreter : public Context, public ombrix::Pool {
   Stem *stem_found(std::uint32_t slot, bool create);
   // A compound's tail, its parts substituted, into tail.
   void derived_tail(const Symbol &symbol, std::string &tail);
+  // The same, charged, without a copy where the tail is one part: the part's own text, which
+  // stays as it is while the compound is found or made.
+  std::string_view tail_of(const Symbol &symbol);
   // The same, uncharged: what it costs.
   std::uint64_t tail_text(const Symbol &symbol, std::string &tail);
   // What deriving a tail of length bytes is charged: the name is copied, then hashed where
@@ -329,6 +332,13 @@ class Interpreter : public Context, public ombrix::Pool {
   // The whole number the last arithmetic operation gave, when it gave one: an assignment of
   // its result keeps it with the variable.
   std::optional<long long> integer_result_;
+  // The last decimal result with its text, unless it was zero (written "0" whatever its
+  // exponent): a sum in a loop takes it as its next operand, which is then not read again.
+  struct LastDecimal {
+    std::string text;
+    Number number;
+  };
+  LastDecimal last_decimal_;
   int interpret_depth_ = 0;
   std::uint64_t clauses_ = 0;
   std::uint64_t work_ = 0;

@@ -27,9 +27,10 @@ std::uint32_t load32(const char *at) {
 }
 
 // A multiply and shift over 8 bytes at a time, the last 1 to 7 read as two overlapping words
-// (or three bytes), then murmur's finaliser so that the upper bits, which place a tail in the
-// table, depend on every byte. Tails are short: "K123", "1.2", a name.
-std::uint64_t tail_hash(std::string_view tail) {
+// (or three bytes), then more, which joins in with a last multiply (see tail_tag), and
+// murmur's finaliser so that the upper bits, which place a tail in the table, depend on
+// every byte. Tails are short: "K123", "1.2", a name.
+std::uint64_t tail_hash(std::string_view tail, std::uint64_t more = 0) {
   constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
   const char *at = tail.data();
   std::size_t left = tail.size();
@@ -48,12 +49,25 @@ std::uint64_t tail_hash(std::string_view tail) {
     word = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
   }
   hash = (hash ^ word) * multiplier;
+  hash = (hash ^ more) * multiplier;
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDULL;
   hash ^= hash >> 33;
   hash *= 0xC4CEB9FE1A85EC53ULL;
   hash ^= hash >> 33;
   return hash;
+}
+
+// A tail's tag, whose upper bits place it in the table (see home). Tails that end in a digit,
+// as a loop makes them ("k1", "k2"...), are placed in runs of ten: the text before the last
+// digit is hashed, and the tag's low four bits are that digit, which home adds to the place.
+// A loop over such tails visits the table's slots in order, a cache miss for each ten of
+// them instead of each one.
+std::uint32_t tail_tag(std::string_view tail) {
+  const auto digit = tail.empty() ? 10u : static_cast<unsigned char>(tail.back() - '0') + 0u;
+  if (digit > 9) return static_cast<std::uint32_t>(tail_hash(tail) >> 32);
+  const auto run = static_cast<std::uint32_t>(tail_hash(tail.substr(0, tail.size() - 1), 1) >> 32);
+  return (run & ~std::uint32_t{15}) | digit;
 }
 
 std::string_view write_index(std::uint64_t index, char (&digits)[20]) {
@@ -227,7 +241,7 @@ Variable *Compounds::find(std::string_view tail) {
     }
   }
   if (named_count_ == 0) return nullptr;
-  const std::size_t at = find_slot(tail, static_cast<std::uint32_t>(tail_hash(tail) >> 32));
+  const std::size_t at = find_slot(tail, tail_tag(tail));
   return at == slots_.size() ? nullptr : &named_.at(slots_[at].ref).variable;
 }
 
@@ -264,15 +278,16 @@ Variable &Compounds::make_index(std::uint64_t index) {
 
 Variable &Compounds::make_named(std::string_view tail) {
   Tail text(tail);
-  // At most three quarters full, so that a tail not there is known so after a few slots.
-  if ((named_count_ + 1) * 4 > slots_.size() * 3) {
+  // At most half full, so that a tail not there is known so after a few slots, however the
+  // runs of tails that end in digits (see tail_tag) fall together.
+  if ((named_count_ + 1) * 2 > slots_.size()) {
     if (slots_.size() > (std::size_t{1} << 31)) throw std::bad_alloc();
     rehash(slots_.empty() ? 8 : slots_.size() * 2);
   }
   const std::uint32_t ref = named_.make();
   Named &entry = named_.at(ref);
   entry.tail = std::move(text);
-  place({static_cast<std::uint32_t>(tail_hash(tail) >> 32), ref});
+  place({tail_tag(tail), ref});
   ++named_count_;
   ++live_;
   return entry.variable;
@@ -322,7 +337,7 @@ bool Compounds::erase(std::string_view tail, const Variable *variable) {
     }
   }
   if (named_count_ == 0) return false;
-  const std::size_t at = find_slot(tail, static_cast<std::uint32_t>(tail_hash(tail) >> 32));
+  const std::size_t at = find_slot(tail, tail_tag(tail));
   if (at == slots_.size() || &named_.at(slots_[at].ref).variable != variable) return false;
   named_.release(slots_[at].ref);
   erase_slot(at);

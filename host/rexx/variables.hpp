@@ -147,7 +147,10 @@ class Compounds {
   };
   friend std::int64_t &free_link(Named &entry) { return entry.variable.integer; }
 
-  std::size_t home(std::uint32_t tag) const { return tag >> home_shift_; }
+  // The tag's upper bits, plus its low four, which place tails that end in a digit in runs.
+  std::size_t home(std::uint32_t tag) const {
+    return ((tag >> home_shift_) + (tag & 15)) & (slots_.size() - 1);
+  }
   std::size_t find_slot(std::string_view tail, std::uint32_t tag) const;
   Variable &make_named(std::string_view tail);
   void erase_slot(std::size_t slot);
@@ -334,9 +337,16 @@ inline std::optional<bool> Variables::assign_joined(Variable &variable, std::str
   const std::optional<bool> is_new =
       count_value(variable, first.size() + between.size() + second.size());
   if (!is_new) return std::nullopt;
-  variable.value.assign(first.data(), first.size());
-  variable.value.append(between.data(), between.size());
-  variable.value.append(second.data(), second.size());
+  // Written into the variable's buffer, which holds the last value of about that size: the
+  // parts are never the variable's own text.
+  std::string &text = variable.value;
+  text.resize(first.size() + between.size() + second.size());
+  char *out = text.data();
+  if (!first.empty()) std::memcpy(out, first.data(), first.size());
+  out += first.size();
+  if (!between.empty()) std::memcpy(out, between.data(), between.size());
+  out += between.size();
+  if (!second.empty()) std::memcpy(out, second.data(), second.size());
   mark_assigned(variable);
   return is_new;
 }
