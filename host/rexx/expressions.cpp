@@ -697,10 +697,13 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
                              std::string &out, Activation &activation) {
   const int digits = activation.numeric.digits;
   // The last decimal result, as an operand again, is no plain integer's text.
-  const bool left_kept = !last_decimal_.text.empty() && left == last_decimal_.text;
+  const bool kept = !last_decimal_.text.empty();
+  const bool left_kept = kept && left == last_decimal_.text;
+  const bool right_kept = kept && !left_kept && right == last_decimal_.text;
   long long a = 0;
   long long b = 0;
-  if (digits <= 18 && !left_kept && read_integer(left, a) && read_integer(right, b)) {
+  if (digits <= 18 && !left_kept && !right_kept && read_integer(left, a) &&
+      read_integer(right, b)) {
     if (const std::optional<long long> result = integer_result(op, a, b, digits)) {
       integer_result_ = result;
       char digits_text[24];
@@ -721,7 +724,12 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   }
   if (left_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {left});
   if (left_syntax != NumberSyntax::number) throw RexxError(41, 1, {left, spelling});
-  const NumberSyntax right_syntax = parse_number(right, y);
+  NumberSyntax right_syntax = NumberSyntax::number;
+  if (right_kept) {
+    y = last_decimal_.number;
+  } else {
+    right_syntax = parse_number(right, y);
+  }
   if (right_syntax == NumberSyntax::exponent_out_of_range) throw RexxError(41, 7, {right});
   if (right_syntax != NumberSyntax::number) {
     if (op == Operator::power) throw RexxError(26, 8, {right});
@@ -732,9 +740,10 @@ void Interpreter::arithmetic(Operator op, const std::string &left, const std::st
   if (work_ > options_.limits.work) work_limit_passed();
   out.clear();
   format_to(out, result, activation.numeric);
-  // Long texts are read about as fast as they would be copied.
+  // Short texts are read about as fast as they would be kept, long ones as fast as copied.
+  constexpr std::size_t shortest_kept = 8;
   constexpr std::size_t longest_kept = 40;
-  if (result.is_zero() || out.size() > longest_kept) {
+  if (result.is_zero() || out.size() < shortest_kept || out.size() > longest_kept) {
     last_decimal_.text.clear();
   } else {
     last_decimal_.text = out;
