@@ -345,6 +345,34 @@ TEST(Compounds, TheWalkVisitsEveryCompoundWithAValueOnce) {
   EXPECT_EQ(walked(variables), after);
 }
 
+// A value is written into the variable's own buffer: a part of the variable's own value at
+// any place and of any length (the copies overlap), and other values shorter, as long and
+// longer than the buffer holds.
+TEST(Assignment, AnyPartOfTheOwnValueOrAnotherTextIsCopiedWhole) {
+  const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string original = digits.substr(0, length);
+    for (std::size_t start = 0; start <= length; ++start) {
+      for (std::size_t count = 0; start + count <= length; ++count) {
+        Variables variables;
+        Variable variable;
+        ASSERT_TRUE(variables.assign_text(variable, original));
+        ASSERT_TRUE(
+            variables.assign_text(variable, std::string_view(variable.value).substr(start, count)));
+        ASSERT_EQ(variable.value, original.substr(start, count)) << length << " " << start;
+      }
+    }
+    for (std::size_t other = 0; other <= 40; ++other) {
+      Variables variables;
+      Variable variable;
+      ASSERT_TRUE(variables.assign_text(variable, original));
+      const std::string text(other, 'x');
+      ASSERT_TRUE(variables.assign_text(variable, text));
+      ASSERT_EQ(variable.value, text) << length << " " << other;
+    }
+  }
+}
+
 // ---- against a model -------------------------------------------------------------------------
 
 // Random sets, drops, reads, stem drops and assignments over tails of every kind, each

@@ -315,6 +315,37 @@ class Variables {
   LastStem last_stem_;
 };
 
+// memmove, with the few bytes of most values moved in line: each part is read before any
+// is written, so that the two may overlap.
+inline void move_text(char *to, std::string_view from) {
+  const std::size_t size = from.size();
+  const char *source = from.data();
+  if (size >= 8 && size <= 16) {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, source, 8);
+    std::memcpy(&last, source + size - 8, 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + size - 8, &last, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, source, 4);
+    std::memcpy(&last, source + size - 4, 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + size - 4, &last, 4);
+  } else if (size > 0 && size < 4) {
+    const char first = source[0];
+    const char middle = source[size / 2];
+    const char last = source[size - 1];
+    to[0] = first;
+    to[size / 2] = middle;
+    to[size - 1] = last;
+  } else if (size > 16) {
+    std::memmove(to, source, size);
+  }
+}
+
 inline std::optional<bool> Variables::count_value(const Variable &variable, std::size_t size) {
   const bool is_new = !variable.has_value;
   if (is_new && count_ >= max_variables_) return std::nullopt;
@@ -355,11 +386,15 @@ inline std::optional<bool> Variables::assign_text(Variable &variable, std::strin
   const std::optional<bool> is_new = count_value(variable, value.size());
   if (!is_new) return std::nullopt;
   std::string &text = variable.value;
+  // The common cases, a value that fits the variable's buffer: copied into it, without
+  // assign's checks. The value may be part of the variable's own, which lies before its
+  // end: a shorter one is moved before the end is cut, a longer one after it is grown.
   if (value.size() <= text.size()) {
-    // The common case, a value no longer than the last: copied over it, without assign's
-    // checks (memmove, as the value may be part of the variable's own).
-    if (!value.empty()) std::memmove(text.data(), value.data(), value.size());
+    move_text(text.data(), value);
     text.resize(value.size());
+  } else if (value.size() <= text.capacity()) {
+    text.resize(value.size());
+    move_text(text.data(), value);
   } else {
     text.assign(value.data(), value.size());
   }
