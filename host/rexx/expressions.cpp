@@ -820,17 +820,24 @@ std::optional<std::string> Interpreter::invoke(const CallSite &site, bool as_fun
   // Most calls have a few arguments: held on the stack, they take no allocation.
   constexpr std::size_t held_inline = 6;
   std::array<std::string, held_inline> owned_inline;
-  std::array<ArgumentView, held_inline> views_inline;
+  // The views are made only as far as the call has arguments: a whole array of them, made
+  // at each call, was cleared by a string instruction that took longer than the call.
+  union InlineViews {
+    InlineViews() {}
+    ArgumentView items[held_inline];
+  } views_inline;
   std::vector<std::string> owned_heap;
   std::vector<ArgumentView> views_heap;
   if (count > held_inline) {
     owned_heap.resize(count);
     views_heap.resize(count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) new (&views_inline.items[i]) ArgumentView();
   }
   const std::span<std::string> owned =
       count > held_inline ? std::span(owned_heap) : std::span(owned_inline.data(), count);
   const std::span<ArgumentView> views =
-      count > held_inline ? std::span(views_heap) : std::span(views_inline.data(), count);
+      count > held_inline ? std::span(views_heap) : std::span(views_inline.items, count);
   std::uint64_t bytes = 0;
   // Found once: asked of each argument, it made a call of many arguments quadratic.
   std::size_t last_call = 0;  // one past the last argument that calls a routine
