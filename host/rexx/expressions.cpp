@@ -696,7 +696,8 @@ void Interpreter::binary(const Expr &expr, std::string &out, Activation &activat
 void Interpreter::arithmetic(Operator op, const std::string &left, const std::string &right,
                              std::string &out, Activation &activation) {
   const int digits = activation.numeric.digits;
-  // The last decimal result, as an operand again, is no plain integer's text.
+  // The last decimal result, as an operand again, is taken as the number it was, without
+  // the path through machine integers, which would give the same.
   const bool kept = !last_decimal_.text.empty();
   const bool left_kept = kept && left == last_decimal_.text;
   const bool right_kept = kept && !left_kept && right == last_decimal_.text;
