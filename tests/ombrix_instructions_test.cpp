@@ -79,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "sub: x = 1 / 0\nsay 'no'\n"
                     "syntax: say 'trapped at' sigl rc; return\n",
                     "trapped at 5 42\nback\n"},
+        // A routine starts with its caller's traps and environment; what it changes of them
+        // is its own.
+        ProgramCase{"a routine's trap and ADDRESS changes stay its own",
+                    "address ALPHA\nsignal on novalue name outer\ncall inner\n"
+                    "say 'back in' address()\nsay undefined_name_here\nexit\n"
+                    "inner: say 'inner sees' address()\naddress BETA\nsignal off novalue\n"
+                    "say 'inner' v address()\nreturn\n"
+                    "outer: say 'outer trapped' condition('D')\n",
+                    "inner sees ALPHA\ninner V BETA\nback in ALPHA\n"
+                    "outer trapped UNDEFINED_NAME_HERE\n"},
         ProgramCase{"NOVALUE for a simple variable and a compound, with its derived name",
                     "signal on novalue\nx = 1\nsay x\nsay y\nexit\n"
                     "novalue: say 'novalue' condition('D') sigl\n"

@@ -305,7 +305,7 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
         if (tail.data() != tail_.data()) tail_.assign(tail);
       }
       scratch = symbol.name + tail_;
-      if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state !=
+      if ((*activation.traps)[static_cast<std::size_t>(Condition::novalue)].state !=
           Trap::State::off) {
         raise(Condition::novalue, scratch);
       }
@@ -313,7 +313,7 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
     }
   }
   // An unset variable's value is its name; NOVALUE may trap it.
-  if (activation.traps[static_cast<std::size_t>(Condition::novalue)].state != Trap::State::off) {
+  if ((*activation.traps)[static_cast<std::size_t>(Condition::novalue)].state != Trap::State::off) {
     raise(Condition::novalue, symbol.name);
   }
   return symbol.name;

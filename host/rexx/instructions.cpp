@@ -205,7 +205,7 @@ void Interpreter::call_instruction(const Clause &clause, Activation &activation)
 
 void Interpreter::trap_instruction(const Clause &clause, Activation &activation) {
   const TrapDetails &details = clause.details->trap;
-  Trap &trap = activation.traps[static_cast<std::size_t>(details.condition)];
+  Trap &trap = activation.traps.own()[static_cast<std::size_t>(details.condition)];
   trap.by_call = clause.kind == ClauseKind::call_on;
   trap.state = details.on ? Trap::State::on : Trap::State::off;
   trap.label = details.trap_name;
@@ -681,7 +681,7 @@ void Interpreter::address_instruction(const Clause &clause, Activation &activati
     resolve(environment.error, environment.error_name);
   }
   if (address.command == nullptr) {
-    activation.active = std::move(environment);
+    activation.active = Shared<Environment>(std::move(environment));
     return;
   }
   command(command_text, environment, activation);

@@ -46,6 +46,33 @@ struct Pending {
   int line = 0;
 };
 
+// A value that activations share until one changes it: a routine call copies a pointer
+// instead of its caller's traps and environments with their texts, and the first change
+// gives the activation that makes it a copy of its own.
+template <typename T>
+class Shared {
+ public:
+  Shared() = default;
+  explicit Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
+  const T &operator*() const { return value_ ? *value_ : none(); }
+  const T *operator->() const { return &**this; }
+  T &own() {
+    if (!value_) {
+      value_ = std::make_shared<T>();
+    } else if (value_.use_count() > 1) {
+      value_ = std::make_shared<T>(*value_);
+    }
+    return *value_;
+  }
+
+ private:
+  static const T &none() {
+    static const T empty{};
+    return empty;
+  }
+  std::shared_ptr<T> value_;
+};
+
 // The program, or an internal routine being run: what the standard keeps per #Level.
 struct Interpreter::Activation {
   Activation *caller = nullptr;
@@ -57,8 +84,8 @@ struct Interpreter::Activation {
   NumericSettings numeric;
   char trace = 'N';
   bool interactive = false;
-  std::array<Trap, condition_count> traps;
-  Environment active, alternate;
+  Shared<std::array<Trap, condition_count>> traps;
+  Shared<Environment> active, alternate;
   std::optional<TimeStamp> elapsed;
   ConditionInfo condition;
   // Made when a CALL ON first delays a condition: most activations never need it.

@@ -158,8 +158,8 @@ RunResult Interpreter::run(std::string_view source) {
   top.name = options_.program_name;
   top.arguments = options_.arguments;
   top.as_function = options_.call_type == CallType::function;
-  top.active.name = options_.environment;
-  top.alternate.name = options_.environment;
+  top.active.own().name = options_.environment;
+  top.alternate.own().name = options_.environment;
   top_ = current_ = &top;
   for (std::size_t i = 0; i < std::size(special_variables); ++i) {
     const std::string name(special_variables[i].name);
@@ -241,7 +241,7 @@ std::uint32_t Interpreter::execute(const Chunk &chunk, std::uint32_t pc, Activat
     case ClauseKind::command: {
       const std::string text = evaluate(*clause.expr, activation);
       if (tracing_results(activation)) trace_value(">>>", text, activation);
-      command(text, activation.active, activation);
+      command(text, *activation.active, activation);
       break;
     }
     case ClauseKind::address:
@@ -427,8 +427,9 @@ std::uint32_t Interpreter::signal_target(std::string_view name) {
 // report and the end of the program.
 std::uint32_t Interpreter::syntax_trapped(RexxError &error, Activation &activation) {
   error.line = activation.line;
-  Trap &trap = activation.traps[static_cast<std::size_t>(Condition::syntax)];
-  if (trap.state == Trap::State::on && !trap.by_call && !error.ends_program) {
+  const Trap &seen = (*activation.traps)[static_cast<std::size_t>(Condition::syntax)];
+  if (seen.state == Trap::State::on && !seen.by_call && !error.ends_program) {
+    Trap &trap = activation.traps.own()[static_cast<std::size_t>(Condition::syntax)];
     trap.state = Trap::State::off;
     try {
       const std::uint32_t target = signal_target(trap.label);
@@ -634,12 +635,12 @@ std::uint32_t Interpreter::iterate_loop(const Chunk &chunk, std::uint32_t do_cla
 
 void Interpreter::raise(Condition condition, std::string description, std::string extra) {
   Activation &activation = *current_;
-  Trap &trap = activation.traps[static_cast<std::size_t>(condition)];
   const std::string_view name = condition_names[static_cast<std::size_t>(condition)];
-  if (trap.state == Trap::State::off) {
+  if ((*activation.traps)[static_cast<std::size_t>(condition)].state == Trap::State::off) {
     if (condition == Condition::halt) throw RexxError(4, 1, {description});
     return;
   }
+  Trap &trap = activation.traps.own()[static_cast<std::size_t>(condition)];
   if (!trap.by_call) {
     trap.state = Trap::State::off;
     const std::uint32_t target = signal_target(trap.label);
@@ -667,8 +668,7 @@ void Interpreter::call_trap(Condition condition, Activation &activation) {
   const auto index = static_cast<std::size_t>(condition);
   Pending &pending = activation.pending(condition);
   pending.waiting = false;
-  Trap &trap = activation.traps[index];
-  const std::string label = trap.label;
+  const std::string label = (*activation.traps)[index].label;
   const auto found = program_->labels.find(label);
   if (found == program_->labels.end()) throw RexxError(16, 1, {label});
   if (found->second.trace_only) throw RexxError(16, 3, {label});
@@ -679,6 +679,8 @@ void Interpreter::call_trap(Condition condition, Activation &activation) {
   pending_information_ = &information;
   call_routine(found->second.clause, label, {}, false, activation, &condition);
   activation.line = line;
+  // Found again: the handler's activation shared the traps while it ran.
+  Trap &trap = activation.traps.own()[index];
   if (trap.state == Trap::State::delayed) trap.state = Trap::State::on;
 }
 
@@ -694,7 +696,8 @@ ArithmeticContext Interpreter::arithmetic() {
   context.settings = current_->numeric;
   context.work = &work_;
   context.limits = &options_.limits;
-  if (current_->traps[static_cast<std::size_t>(Condition::lostdigits)].state != Trap::State::off) {
+  if ((*current_->traps)[static_cast<std::size_t>(Condition::lostdigits)].state !=
+      Trap::State::off) {
     context.data = this;
     context.lost_digits = [](void *data, const Number &operand) {
       auto &self = *static_cast<Interpreter *>(data);

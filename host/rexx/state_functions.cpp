@@ -232,7 +232,7 @@ const Interpreter::ConditionInfo &Interpreter::condition_info() const {
 }
 
 Interpreter::Trap::State Interpreter::trap_state(Condition condition) const {
-  return current_->traps[static_cast<std::size_t>(condition)].state;
+  return (*current_->traps)[static_cast<std::size_t>(condition)].state;
 }
 
 const NumericSettings &Interpreter::numeric() const {
@@ -240,11 +240,11 @@ const NumericSettings &Interpreter::numeric() const {
 }
 
 const std::string &Interpreter::address_name() const {
-  return current_->active.name;
+  return current_->active->name;
 }
 
 const Interpreter::Environment &Interpreter::address_environment() const {
-  return current_->active;
+  return *current_->active;
 }
 
 std::size_t Interpreter::source_lines() const {
