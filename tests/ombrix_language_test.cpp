@@ -411,9 +411,12 @@ INSTANTIATE_TEST_SUITE_P(
         "i = 3; a.3 = 'three'\n"
         "say value('a.i') value('a.i', 'new') a.3\n"
         // An uninitialised compound's value is its derived name.
-        "j = 'x'; say value('q.i.j') q.i.j\n",
+        "j = 'x'; say value('q.i.j') q.i.j\n"
+        // A new value that is the variable's own text, or a part of it.
+        "x = 'abcdefghijklmnopqrstuvwxyz'; say value('x', x) x\n"
+        "y = 'short'; say value('y', substr(y, 2)) y\n",
         "hello hello NOSUCH\ntwo dflt dflt\nhello bye\nFRESH new\nthree three new\n"
-        "Q.3.x Q.3.x\n"}),
+        "Q.3.x Q.3.x\nabcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz\nshort hort\n"}),
     LabelName());
 
 const std::string not_logical = "Logical value not \"0\" or \"1\"";

@@ -265,7 +265,7 @@ void Interpreter::drop_instruction(const Clause &clause, Activation &activation)
       if (dot != std::string::npos && dot + 1 < word.size()) {
         // A compound's tail is substituted as in the program.
         const std::optional<PoolName> name = pool_name(word, true);
-        if (name) drop_named(name->stem + name->tail);
+        if (name) drop_named(name->whole());
       } else {
         drop_named(word);
       }
@@ -293,7 +293,7 @@ void Interpreter::procedure(const Clause &clause, Activation &activation) {
     } else {
       // Its tail as the procedure's pool has it so far: exposed names come in order.
       const std::optional<PoolName> compound = pool_name(name, true);
-      fits = compound && variables_.expose_compound(compound->stem, compound->tail);
+      fits = compound && variables_.expose_compound(compound->stem, compound->tail());
     }
     if (!fits) limit_passed(Limit::variable_bytes, options_.limits);
   };
@@ -783,16 +783,18 @@ void Interpreter::command(const std::string &text, const Environment &environmen
 void Interpreter::assign_named(std::string_view name, std::string value) {
   const std::optional<PoolName> target = pool_name(name, true);
   if (!target) throw RexxError(40, 26, {"VALUE", name});
-  if (!pool_assign(*target, std::move(value))) variables_full();
+  if (!pool_assign(*target, value)) variables_full();
 }
 
 std::optional<std::string> Interpreter::symbol_value(std::string_view symbol,
                                                      std::optional<std::string_view> new_value) {
-  const std::optional<PoolName> target = pool_name(upper_cased(symbol), true);
+  // Kept while the name, which views it, is used.
+  const std::string upper = upper_cased(symbol);
+  const std::optional<PoolName> target = pool_name(upper, true);
   if (!target) return std::nullopt;
   std::optional<std::string> old = pool_value(*target);
   if (new_value) {
-    if (!pool_assign(*target, std::string(*new_value))) variables_full();
+    if (!pool_assign(*target, *new_value)) variables_full();
   }
   return old;
 }
@@ -835,34 +837,36 @@ PoolName Interpreter::checked_pool_name(std::string_view name, bool symbolic) {
   const auto dot = name.find('.');
   PoolName made;
   if (dot == std::string_view::npos) {
-    made.stem = std::string(name);
+    made.stem = name;
     return made;
   }
-  made.stem = std::string(name.substr(0, dot + 1));
+  made.stem = name.substr(0, dot + 1);
   const std::string_view tail = name.substr(dot + 1);
   if (tail.empty()) return made;  // the stem itself
   made.compound = true;
   if (!symbolic) {
-    made.tail = std::string(tail);
+    made.given_tail = tail;
     return made;
   }
+  made.substituted = true;
+  std::string &made_tail = made.substituted_tail;
   std::string_view rest = tail;
   for (bool first = true;; first = false) {
     const auto next_dot = rest.find('.');
     const std::string_view part = rest.substr(0, next_dot);
-    if (!first) made.tail += '.';
+    if (!first) made_tail += '.';
     const Variable *variable =
         part.empty() || is_digit(part.front()) ? nullptr : variables_.find_simple(part);
     if (variable != nullptr && variable->has_value) {
-      check_length(made.stem.size() + made.tail.size() + variable->value.size());
-      made.tail += variable->value;
+      check_length(made.stem.size() + made_tail.size() + variable->value.size());
+      made_tail += variable->value;
     } else {
-      made.tail += part;
+      made_tail += part;
     }
     if (next_dot == std::string_view::npos) break;
     rest.remove_prefix(next_dot + 1);
   }
-  charge(made.tail.size());
+  charge(made_tail.size());
   return made;
 }
 
@@ -878,7 +882,7 @@ std::optional<std::string> Interpreter::pool_value(const PoolName &name) {
   }
   Stem *stem = variables_.stem_of_compound(name.stem);
   if (stem == nullptr) return std::nullopt;
-  const std::string *value = variables_.compound_value(*stem, name.stem, name.tail);
+  const std::string *value = variables_.compound_value(*stem, name.stem, name.tail());
   return value != nullptr ? std::optional(*value) : std::nullopt;
 }
 
@@ -888,10 +892,10 @@ bool Interpreter::pool_drop(const PoolName &name) {
     return true;
   }
   Stem *stem = variables_.stem_of_compound(name.stem);
-  return stem == nullptr || variables_.drop_compound(*stem, name.stem, name.tail);
+  return stem == nullptr || variables_.drop_compound(*stem, name.stem, name.tail());
 }
 
-std::optional<bool> Interpreter::pool_assign(const PoolName &name, std::string value) {
+std::optional<bool> Interpreter::pool_assign(const PoolName &name, std::string_view value) {
   // An entry made for a value that is then refused would stay, and take memory: a package's
   // SETs refused one after another would hold ever more. None is made unless it fits.
   const std::uint64_t entry = name.stem.size() + entry_overhead;
@@ -903,24 +907,23 @@ std::optional<bool> Interpreter::pool_assign(const PoolName &name, std::string v
       }
       Stem &stem = variables_.stem_place(name.stem);
       const bool existed = stem.value.has_value();
-      if (!variables_.assign_stem(stem, name.stem, std::move(value))) return std::nullopt;
+      if (!variables_.assign_stem(stem, name.stem, std::string(value))) return std::nullopt;
       return !existed;
     }
     if (!variables_.room_for_new(entry + value.size()) &&
         variables_.find_simple(name.stem) == nullptr) {
       return std::nullopt;
     }
-    Variable &variable = variables_.simple_place(name.stem);
-    return variables_.assign(variable, name.stem, std::move(value));
+    return variables_.assign_text(variables_.simple_place(name.stem), value);
   }
+  const std::string_view tail = name.tail();
   Stem *found = variables_.stem_of_compound(name.stem);
-  if (!variables_.room_for_new(2 * entry + name.tail.size() + value.size()) &&
-      (found == nullptr || variables_.find_compound(*found, name.stem, name.tail) == nullptr)) {
+  if (!variables_.room_for_new(2 * entry + tail.size() + value.size()) &&
+      (found == nullptr || variables_.find_compound(*found, name.stem, tail) == nullptr)) {
     return std::nullopt;
   }
   Stem &stem = found != nullptr ? *found : variables_.stem_place(name.stem);
-  Variable &variable = variables_.compound_place(stem, name.stem, name.tail);
-  return variables_.assign(variable, name.stem, std::move(value));
+  return variables_.assign_text(variables_.compound_place(stem, name.stem, tail), value);
 }
 
 std::string Interpreter::source_string() const {

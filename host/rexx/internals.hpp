@@ -139,11 +139,23 @@ inline bool Interpreter::tracing_intermediates(const Activation &activation) con
 }
 
 // A variable a package's request names, as the pool finds it: a simple variable or stem
-// (tail empty, stem holding the name), or a compound (stem with its "." and the tail).
+// (tail empty, stem holding the name), or a compound (stem with its "." and the tail). The
+// stem and a tail taken as it is are views of the name given, which outlives the request; a
+// substituted tail is made.
 struct PoolName {
-  std::string stem;
-  std::string tail;
+  std::string_view stem;
+  std::string_view given_tail;
+  std::string substituted_tail;
+  bool substituted = false;
   bool compound = false;
+  std::string_view tail() const {
+    return substituted ? std::string_view(substituted_tail) : given_tail;
+  }
+  std::string whole() const {
+    std::string name(stem);
+    name += tail();
+    return name;
+  }
 };
 
 // The work of each file the module search tries: a stat, a load, or the loader's own search

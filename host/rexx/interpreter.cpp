@@ -825,7 +825,7 @@ unsigned char Interpreter::set(std::string_view name, bool symbolic,
       return existed ? RXSHV_OK : RXSHV_NEWV;
     }
     if (value->size() > options_.limits.string_length) return RXSHV_MEMFL;
-    const std::optional<bool> made = pool_assign(target, std::string(*value));
+    const std::optional<bool> made = pool_assign(target, *value);
     if (!made) return RXSHV_MEMFL;
     return *made ? RXSHV_NEWV : RXSHV_OK;
   } catch (...) {
@@ -839,7 +839,7 @@ unsigned char Interpreter::fetch(std::string_view name, bool symbolic, std::stri
     const PoolName target = checked_pool_name(name, symbolic);
     std::optional<std::string> found = pool_value(target);
     if (!found) {
-      value = target.stem + target.tail;
+      value = target.whole();
       return RXSHV_NEWV;
     }
     value = std::move(*found);

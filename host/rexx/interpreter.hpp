@@ -279,7 +279,7 @@ class Interpreter : public Context, public ombrix::Pool {
   std::optional<std::string> pool_value(const struct PoolName &name);
   // false when the entry that marks a compound dropped would pass the limit on bytes.
   bool pool_drop(const struct PoolName &name);
-  std::optional<bool> pool_assign(const struct PoolName &name, std::string value);
+  std::optional<bool> pool_assign(const struct PoolName &name, std::string_view value);
   std::string source_string() const;
 
   // ---- calls ----

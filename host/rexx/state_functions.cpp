@@ -181,7 +181,7 @@ std::string value_function(BuiltinCall &call) {
   if (old) return std::move(*old);
   // An uninitialised variable's value is its name; a compound's, its derived name.
   const std::optional<PoolName> derived = interpreter.pool_name(name, true);
-  return derived ? derived->stem + derived->tail : name;
+  return derived ? derived->whole() : name;
 }
 
 std::string rxfuncadd_function(BuiltinCall &call) {
