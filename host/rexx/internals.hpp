@@ -54,7 +54,7 @@ class Shared {
  public:
   Shared() = default;
   explicit Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
-  const T &operator*() const { return value_ ? *value_ : none(); }
+  const T &operator*() const { return value_ ? *value_ : none_; }
   const T *operator->() const { return &**this; }
   T &own() {
     if (!value_) {
@@ -66,10 +66,8 @@ class Shared {
   }
 
  private:
-  static const T &none() {
-    static const T empty{};
-    return empty;
-  }
+  // What an activation that has none yet sees: made once, before the program runs.
+  static inline const T none_{};
   std::shared_ptr<T> value_;
 };
 
