@@ -315,9 +315,10 @@ class Variables {
   LastStem last_stem_;
 };
 
-// memmove, with the few bytes of most values moved in line: each part is read before any
-// is written, so that the two may overlap.
-inline void move_text(char *to, std::string_view from) {
+// memmove, the few bytes of most values moved by a load and a store or two instead of a
+// call: each part is read before any is written, so that the two may overlap. Out of line,
+// so that assign_text stays small enough for the compiler to inline where it is hot.
+[[gnu::noinline]] inline void move_text(char *to, std::string_view from) {
   const std::size_t size = from.size();
   const char *source = from.data();
   if (size >= 8 && size <= 16) {
