@@ -757,7 +757,7 @@ void Interpreter::command(const std::string &text, const Environment &environmen
     std::string_view rest = captured;
     while (!rest.empty()) {
       const auto end = rest.find('\n');
-      assign_named(stem + std::to_string(++count), std::string(rest.substr(0, end)));
+      assign_named(stem + std::to_string(++count), rest.substr(0, end));
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
@@ -780,7 +780,7 @@ void Interpreter::command(const std::string &text, const Environment &environmen
 
 // ---- variables by name --------------------------------------------------------------------
 
-void Interpreter::assign_named(std::string_view name, std::string value) {
+void Interpreter::assign_named(std::string_view name, std::string_view value) {
   const std::optional<PoolName> target = pool_name(name, true);
   if (!target) throw RexxError(40, 26, {"VALUE", name});
   if (!pool_assign(*target, value)) variables_full();

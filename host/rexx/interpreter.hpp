@@ -270,7 +270,7 @@ class Interpreter : public Context, public ombrix::Pool {
   // for a value of value_size bytes); none for a stem.
   Variable *assignment_place(const Symbol &target, std::size_t value_size);
   void assign_integer(const Symbol &target, long long value, Activation &activation);
-  void assign_named(std::string_view name, std::string value);
+  void assign_named(std::string_view name, std::string_view value);
   void drop_named(std::string_view name);
   [[noreturn]] void variables_full() const;
   // RC, RESULT, SIGL and the like, and their reserved twins (.RC).
