@@ -22,8 +22,8 @@ namespace {
 constexpr auto name_characters = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                         c == '.' || c == '!' || c == '?' || c == '_';
+    const char each = static_cast<char>(c);
+    table[static_cast<std::size_t>(c)] = is_symbol_character(each) && !(each >= 'a' && each <= 'z');
   }
   return table;
 }();

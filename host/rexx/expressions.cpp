@@ -189,42 +189,28 @@ Stem *Interpreter::stem_found(std::uint32_t slot, bool create) {
   return place;
 }
 
-void Interpreter::derived_tail(const Symbol &symbol, std::string &tail) {
-  charge(tail_text(symbol, tail));
+const std::string &Interpreter::tail_part(const Symbol::Tail &part) {
+  const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
+  return variable != nullptr && variable->has_value ? variable->value : part.text;
 }
 
 std::string_view Interpreter::tail_of(const Symbol &symbol) {
   if (symbol.tails.size() == 1) {
-    const Symbol::Tail &part = symbol.tails.front();
-    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
-    const std::string &text =
-        variable != nullptr && variable->has_value ? variable->value : part.text;
+    // "S.I", the most common compound: its tail is the one part's text, where it is.
+    const std::string &text = tail_part(symbol.tails.front());
     check_length(symbol.name.size() + text.size());
     charge(tail_cost(text.size()));
     return text;
   }
-  derived_tail(symbol, tail_);
+  charge(tail_text(symbol, tail_));
   return tail_;
 }
 
 std::uint64_t Interpreter::tail_text(const Symbol &symbol, std::string &tail) {
-  if (symbol.tails.size() == 1) {
-    // "S.I", the most common compound: the tail is one value, copied once.
-    const Symbol::Tail &part = symbol.tails.front();
-    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
-    const std::string &text =
-        variable != nullptr && variable->has_value ? variable->value : part.text;
-    check_length(symbol.name.size() + text.size());
-    tail.assign(text);
-    return tail_cost(tail.size());
-  }
   tail.clear();
   for (std::size_t i = 0; i < symbol.tails.size(); ++i) {
     if (i > 0) tail += '.';
-    const Symbol::Tail &part = symbol.tails[i];
-    const Variable *variable = part.constant ? nullptr : simple_at(part.slot, false);
-    const std::string &text =
-        variable != nullptr && variable->has_value ? variable->value : part.text;
+    const std::string &text = tail_part(symbol.tails[i]);
     check_length(symbol.name.size() + tail.size() + text.size());
     tail += text;
   }
@@ -253,9 +239,9 @@ bool Interpreter::variable_has_value(const Symbol &symbol) {
       return stem != nullptr && stem->value.has_value();
     }
     case Symbol::Kind::compound: {
-      derived_tail(symbol, tail_);
+      const std::string_view tail = tail_of(symbol);
       Stem &stem = *stem_at(symbol.slot, true);
-      return variables_.compound_value(stem, symbol.name, tail_) != nullptr;
+      return variables_.compound_value(stem, symbol.name, tail) != nullptr;
     }
     case Symbol::Kind::reserved:
       return reserved_.contains(symbol.name);
@@ -290,21 +276,23 @@ const std::string &Interpreter::variable_value(const Symbol &symbol, std::string
       std::size_t length = 0;
       // A compound found by its tail's number; tracing shows its name, so it takes the
       // tail's text. A compound with no value is named by its text (NOVALUE gives it).
+      std::string_view tail;
       if (!tracing_intermediates(activation) && index_tail(symbol, index, length)) {
         charge(tail_cost(length));
         found = variables_.compound_value_index(*stem_at(symbol.slot, true), symbol.name, index);
         if (found != nullptr) return *found;
         tail_text(symbol, tail_);  // charged already
+        tail = tail_;
       } else {
-        const std::string_view tail = tail_of(symbol);
+        tail = tail_of(symbol);
         found = variables_.compound_value(*stem_at(symbol.slot, true), symbol.name, tail);
         if (tracing_intermediates(activation)) {
           trace_value(">C>", symbol.name + std::string(tail), activation);
         }
         if (found != nullptr) return *found;
-        if (tail.data() != tail_.data()) tail_.assign(tail);
       }
-      scratch = symbol.name + tail_;
+      scratch = symbol.name;
+      scratch += tail;
       if ((*activation.traps)[static_cast<std::size_t>(Condition::novalue)].state !=
           Trap::State::off) {
         raise(Condition::novalue, scratch);

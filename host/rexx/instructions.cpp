@@ -239,9 +239,9 @@ void Interpreter::drop_instruction(const Clause &clause, Activation &activation)
         if (Stem *stem = stem_at(symbol.slot, false)) variables_.drop_stem(*stem, symbol.name);
         break;
       case Symbol::Kind::compound: {
-        derived_tail(symbol, tail_);
+        const std::string_view tail = tail_of(symbol);
         Stem &stem = *stem_at(symbol.slot, true);
-        if (!variables_.drop_compound(stem, symbol.name, tail_)) {
+        if (!variables_.drop_compound(stem, symbol.name, tail)) {
           limit_passed(Limit::variable_bytes, options_.limits);
         }
         break;
@@ -802,32 +802,11 @@ std::optional<std::string> Interpreter::symbol_value(std::string_view symbol,
 // A name as VALUE or SYMBOL gives it: a simple name, a stem, or a compound, its tail
 // substituted when the name is symbolic; none when it is no such name.
 std::optional<PoolName> Interpreter::pool_name(std::string_view name, bool symbolic) {
-  const auto dot = name.find('.');
-  const std::string_view stem = name.substr(0, dot == std::string_view::npos ? name.size() : dot);
-  // A name's first part: symbol characters in capitals, no dot, not starting with a digit.
-  static constexpr auto name_character = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      const char each = static_cast<char>(c);
-      table[static_cast<std::size_t>(c)] =
-          is_symbol_character(each) && each != '.' && !(each >= 'a' && each <= 'z');
-    }
-    return table;
-  }();
-  const auto valid_start = [](std::string_view part) {
-    if (part.empty() || is_digit(part.front())) return false;
-    for (const char c : part) {
-      if (!name_character[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
-  };
-  if (!valid_start(stem)) return std::nullopt;
-  // A symbol's tail: its parts are symbols whose values stand for them.
-  if (symbolic && dot != std::string_view::npos) {
-    for (char c : name.substr(dot + 1)) {
-      if (!is_symbol_character(c) || (c >= 'a' && c <= 'z')) return std::nullopt;
-    }
-  }
+  // The part before the first dot is a symbol in capitals that starts with no digit; a
+  // symbolic name's tail is made of such symbols too, which stand for their values. A
+  // direct name's tail is any text.
+  const std::string_view checked = symbolic ? name : name.substr(0, name.find('.'));
+  if (!is_valid_variable_name(checked)) return std::nullopt;
   return checked_pool_name(name, symbolic);
 }
 

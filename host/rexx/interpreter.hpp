@@ -239,13 +239,13 @@ class Interpreter : public Context, public ombrix::Pool {
   }
   Variable *simple_found(std::uint32_t slot, bool create);
   Stem *stem_found(std::uint32_t slot, bool create);
-  // A compound's tail, its parts substituted, into tail.
-  void derived_tail(const Symbol &symbol, std::string &tail);
-  // The same, charged, without a copy where the tail is one part: the part's own text, which
-  // stays as it is while the compound is found or made.
+  // A compound's tail, its parts substituted, charged; without a copy where the tail is one
+  // part: the part's own text, which stays as it is while the compound is found or made.
   std::string_view tail_of(const Symbol &symbol);
-  // The same, uncharged: what it costs.
+  // The same, made into tail, uncharged: what it costs.
   std::uint64_t tail_text(const Symbol &symbol, std::string &tail);
+  // One part of a tail: its variable's value, or the part as written.
+  const std::string &tail_part(const Symbol::Tail &part);
   // What deriving a tail of length bytes is charged: the name is copied, then hashed where
   // it is looked up.
   static std::uint64_t tail_cost(std::size_t length);

@@ -315,35 +315,38 @@ class Variables {
   LastStem last_stem_;
 };
 
+// The first and last sizeof(Word) bytes of size, both read before either is written: a
+// move of sizeof(Word) to 2 * sizeof(Word) bytes that may overlap.
+template <typename Word>
+void move_ends(char *to, const char *from, std::size_t size) {
+  Word first;
+  Word last;
+  std::memcpy(&first, from, sizeof first);
+  std::memcpy(&last, from + size - sizeof last, sizeof last);
+  std::memcpy(to, &first, sizeof first);
+  std::memcpy(to + size - sizeof last, &last, sizeof last);
+}
+
 // memmove, the few bytes of most values moved by a load and a store or two instead of a
-// call: each part is read before any is written, so that the two may overlap. Out of line,
-// so that assign_text stays small enough for the compiler to inline where it is hot.
+// call. Out of line, so that assign_text stays small enough for the compiler to inline
+// where it is hot.
 [[gnu::noinline]] inline void move_text(char *to, std::string_view from) {
   const std::size_t size = from.size();
   const char *source = from.data();
-  if (size >= 8 && size <= 16) {
-    std::uint64_t first;
-    std::uint64_t last;
-    std::memcpy(&first, source, 8);
-    std::memcpy(&last, source + size - 8, 8);
-    std::memcpy(to, &first, 8);
-    std::memcpy(to + size - 8, &last, 8);
-  } else if (size >= 4 && size < 8) {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, source, 4);
-    std::memcpy(&last, source + size - 4, 4);
-    std::memcpy(to, &first, 4);
-    std::memcpy(to + size - 4, &last, 4);
-  } else if (size > 0 && size < 4) {
+  if (size > 16) {
+    std::memmove(to, source, size);
+  } else if (size >= 8) {
+    move_ends<std::uint64_t>(to, source, size);
+  } else if (size >= 4) {
+    move_ends<std::uint32_t>(to, source, size);
+  } else if (size > 0) {
+    // One to three bytes: the first, the middle and the last, read before any is written.
     const char first = source[0];
     const char middle = source[size / 2];
     const char last = source[size - 1];
     to[0] = first;
     to[size / 2] = middle;
     to[size - 1] = last;
-  } else if (size > 16) {
-    std::memmove(to, source, size);
   }
 }
 
